@@ -1,0 +1,81 @@
+#include "imaging/FileBytes.h"
+
+#include "imaging/ImagingError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistorn::imaging {
+
+namespace {
+
+// Files beyond this are refused before reading: no image this program shows needs more.
+constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
+
+[[noreturn]] void failOpen(const std::string& path, int error) {
+    throw ImagingError(ImagingError::Kind::CannotOpen,
+                       "Cannot open \"" + path + "\": " + std::strerror(error) + ".");
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+    // O_NONBLOCK makes opening a FIFO return at once; fstat then refuses it.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        failOpen(path, errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        failOpen(path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw ImagingError(ImagingError::Kind::CannotOpen,
+                           "Cannot open \"" + path + "\": it is not a regular file.");
+    if (std::uint64_t(info.st_size) > kMaxFileBytes)
+        throw ImagingError(ImagingError::Kind::TooLarge,
+                           "The file \"" + path + "\" is too large to be an image shown here.");
+
+    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failOpen(path, errno);
+        if (got == 0)
+            break; // the file shrank while we read it; decoders see the shorter data
+        done += std::size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::uint64_t fileSizeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        failOpen(path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw ImagingError(ImagingError::Kind::CannotOpen,
+                           "Cannot open \"" + path + "\": it is not a regular file.");
+    return std::uint64_t(info.st_size);
+}
+
+} // namespace vistorn::imaging

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vistorn::imaging {
+
+enum class ImageFormat {
+    Unknown,
+    Jpeg,
+    Png,
+    Gif,
+    Bmp,
+    Ico,
+    Pcx,
+    Dcx,
+    Tga,
+    Tiff,
+    Pnm,
+    Wbmp,
+    Jpeg2000,
+    WebP,
+    Heif,
+    Jxl,
+    Wmf,
+    Emf,
+    CameraRaw,
+    Pdf,
+    Svg,
+};
+
+// Lower-case extension of a path without the dot ("" when there is none).
+std::string extensionOf(std::string_view path);
+
+// The format an extension names, Unknown when it names none.
+ImageFormat formatFromExtension(std::string_view extension);
+
+// The format of the data, decided by its content. The extension is only a hint for the
+// formats that carry no signature (TGA, WBMP, headerless DIB) and to prefer the camera raw
+// decoder for raw files, many of which are TIFF files inside.
+ImageFormat sniffFormat(std::span<const std::uint8_t> bytes, std::string_view extension);
+
+const char* formatName(ImageFormat format) noexcept;
+
+// Extensions (lower case, no dot) of files that count as images, including those such as
+// "emf" that are recognised but cannot be decoded here.
+const std::vector<std::string>& readableExtensions();
+bool isReadableExtension(std::string_view extension);
+
+bool isCameraRawExtension(std::string_view extension);
+
+} // namespace vistorn::imaging

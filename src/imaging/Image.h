@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vistorn::imaging {
+
+// Metadata blocks carried from a file to the next save, stored as the files hold them:
+// `exif` starts with "Exif\0\0", `icc` is the whole profile, `xmp` the XMP packet.
+struct Metadata {
+    std::vector<std::uint8_t> exif;
+    std::vector<std::uint8_t> icc;
+    std::vector<std::uint8_t> xmp;
+};
+
+// A decoded picture: 8 bits per channel, 1 (grey), 2 (grey + alpha), 3 (RGB) or 4 (RGBA)
+// channels, rows padded to 4 bytes so a QImage can wrap them without copying.
+class Image {
+public:
+    Image() = default;
+    // A zero-filled image. Checks the pixel limit before allocating.
+    Image(int width, int height, int channels);
+
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    int channels() const noexcept { return channels_; }
+    std::size_t stride() const noexcept { return stride_; }
+    bool empty() const noexcept { return width_ == 0 || height_ == 0; }
+    bool hasAlpha() const noexcept { return channels_ == 2 || channels_ == 4; }
+    bool isGrey() const noexcept { return channels_ <= 2; }
+
+    std::uint8_t* data() noexcept { return pixels_.data(); }
+    const std::uint8_t* data() const noexcept { return pixels_.data(); }
+    std::uint8_t* row(int y) noexcept { return pixels_.data() + stride_ * std::size_t(y); }
+    const std::uint8_t* row(int y) const noexcept {
+        return pixels_.data() + stride_ * std::size_t(y);
+    }
+    std::uint8_t* pixel(int x, int y) noexcept { return row(y) + std::size_t(x) * channels_; }
+    const std::uint8_t* pixel(int x, int y) const noexcept {
+        return row(y) + std::size_t(x) * channels_;
+    }
+
+    // Bits per pixel as the source file stored them: 1, 4 or 8 for palette files,
+    // samples × bits per sample otherwise. Operations that change the pixels reset it to
+    // what the pixels themselves hold.
+    int sourceDepth() const noexcept { return sourceDepth_; }
+    void setSourceDepth(int bits) noexcept { sourceDepth_ = bits; }
+
+    // The EXIF orientation that still applies to these pixels (1 once it has been folded
+    // into them, which loading does by default).
+    int orientation() const noexcept { return orientation_; }
+    void setOrientation(int value) noexcept { orientation_ = value; }
+
+    Metadata& metadata() noexcept { return metadata_; }
+    const Metadata& metadata() const noexcept { return metadata_; }
+
+    // Same size, channels and pixel values; metadata and depth are not compared.
+    bool samePixels(const Image& other) const noexcept;
+
+    // A new image of another size and channel count with this one's metadata.
+    Image withSameMetadata(int width, int height, int channels) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int channels_ = 0;
+    std::size_t stride_ = 0;
+    int sourceDepth_ = 0;
+    int orientation_ = 1;
+    std::vector<std::uint8_t> pixels_;
+    Metadata metadata_;
+};
+
+} // namespace vistorn::imaging

@@ -1,0 +1,108 @@
+#include "imaging/ImageInfo.h"
+
+#include "imaging/FileBytes.h"
+#include "imaging/ImageLoader.h"
+#include "imaging/ImagingError.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/JpegMarkers.h"
+
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+
+namespace vistorn::imaging {
+
+namespace {
+
+// Groups digits by thousands: 1234567 → "1,234,567".
+std::string groupedNumber(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+struct ExifLine {
+    const char* key;
+    const char* label;
+};
+
+constexpr ExifLine kExifLines[] = {
+    {"Exif.Image.Make", "Camera make"},
+    {"Exif.Image.Model", "Camera model"},
+    {"Exif.Photo.DateTimeOriginal", "Date taken"},
+    {"Exif.Photo.ExposureTime", "Exposure time"},
+    {"Exif.Photo.FNumber", "Aperture"},
+    {"Exif.Photo.ISOSpeedRatings", "ISO speed"},
+    {"Exif.Photo.FocalLength", "Focal length"},
+    {"Exif.Photo.Flash", "Flash"},
+    {"Exif.Image.Orientation", "Orientation"},
+    {"Exif.Image.Software", "Software"},
+    {"Exif.Image.Artist", "Artist"},
+    {"Exif.Image.Copyright", "Copyright"},
+};
+
+// exiv2 keeps process-wide tables that it does not guard itself.
+std::mutex exivMutex;
+
+void appendExifLines(const std::vector<std::uint8_t>& exif, ImageInfo& info) {
+    constexpr std::size_t kHeader = 6; // "Exif\0\0"
+    if (exif.size() <= kHeader)
+        return;
+    std::lock_guard lock(exivMutex);
+    try {
+        Exiv2::ExifData data;
+        Exiv2::ExifParser::decode(data, exif.data() + kHeader, exif.size() - kHeader);
+        for (const auto& line : kExifLines) {
+            const auto found = data.findKey(Exiv2::ExifKey(line.key));
+            if (found != data.end()) {
+                const std::string value = found->print(&data);
+                if (!value.empty())
+                    info.lines.emplace_back(line.label, value);
+            }
+        }
+    } catch (const std::exception&) {
+        // Damaged camera data only costs its lines.
+    }
+}
+
+} // namespace
+
+ImageInfo readImageInfo(const std::string& path) {
+    const auto bytes = readFileBytes(path);
+    ImageInfo info;
+    info.fileSize = bytes.size();
+    info.format = sniffFormat(bytes, extensionOf(path));
+    std::vector<std::uint8_t> exif;
+    try {
+        if (info.format == ImageFormat::Jpeg) {
+            const JpegHeader header = readJpegHeader(bytes);
+            info.width = header.width;
+            info.height = header.height;
+            info.depth = 8 * header.components;
+            exif = readJpegMetadata(bytes).exif;
+            info.orientation = readExifOrientation(exif);
+        } else {
+            LoadOptions options;
+            options.applyOrientation = false;
+            const Image image = decodeImage(bytes, extensionOf(path), options);
+            info.width = image.width();
+            info.height = image.height();
+            info.depth = image.sourceDepth();
+            info.orientation = image.orientation();
+            exif = image.metadata().exif;
+        }
+    } catch (const ImagingError& error) {
+        throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
+    }
+    info.lines = {
+        {"Format", formatName(info.format)},
+        {"Dimensions",
+         std::to_string(info.width) + " × " + std::to_string(info.height) + " pixels"},
+        {"Colour depth", std::to_string(info.depth) + (info.depth == 1 ? " bit" : " bits")},
+        {"File size", groupedNumber(info.fileSize) + " bytes"},
+    };
+    appendExifLines(exif, info);
+    return info;
+}
+
+} // namespace vistorn::imaging

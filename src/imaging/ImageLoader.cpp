@@ -1,0 +1,170 @@
+#include "imaging/ImageLoader.h"
+
+#include "imaging/BmpCodec.h"
+#include "imaging/FileBytes.h"
+#include "imaging/FormatSniffer.h"
+#include "imaging/IcoCodec.h"
+#include "imaging/ImagingError.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/JpegMarkers.h"
+#include "imaging/PcxCodec.h"
+#include "imaging/RawDecoder.h"
+#include "imaging/TgaCodec.h"
+#include "imaging/VipsBackend.h"
+#include "imaging/WbmpCodec.h"
+
+namespace vistorn::imaging {
+
+namespace {
+
+bool turnsSideways(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// Palette depths are reported as 1, 4 or 8 bits.
+int paletteDepth(int bits) {
+    return bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
+}
+
+// Depth as the PNG header declares it.
+int pngDepth(std::span<const std::uint8_t> png, int fallback) {
+    if (png.size() < 26)
+        return fallback;
+    const int bits = png[24];
+    switch (png[25]) {
+    case 0:
+        return bits;
+    case 2:
+        return 3 * bits;
+    case 3:
+        return paletteDepth(bits);
+    case 4:
+        return 2 * bits;
+    case 6:
+        return 4 * bits;
+    default:
+        return fallback;
+    }
+}
+
+int gifDepth(std::span<const std::uint8_t> gif) {
+    if (gif.size() < 11 || (gif[10] & 0x80) == 0)
+        return 8;
+    return paletteDepth((gif[10] & 7) + 1);
+}
+
+int pnmDepth(std::span<const std::uint8_t> pnm, int fallback) {
+    switch (pnm[1]) {
+    case '1':
+    case '4':
+        return 1;
+    default:
+        return fallback;
+    }
+}
+
+Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& options) {
+    int minWidth = 0, minHeight = 0;
+    if (options.maxWidth > 0 && options.maxHeight > 0) {
+        const JpegHeader header = readJpegHeader(bytes);
+        const int orientation = readExifOrientation(readJpegMetadata(bytes).exif);
+        const bool sideways = options.applyOrientation && turnsSideways(orientation);
+        const int shownWidth = sideways ? header.height : header.width;
+        const int shownHeight = sideways ? header.width : header.height;
+        const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
+        minWidth = sideways ? target.height : target.width;
+        minHeight = sideways ? target.width : target.height;
+    }
+    try {
+        return decodeJpeg(bytes, minWidth, minHeight);
+    } catch (const ImagingError& error) {
+        if (error.kind() != ImagingError::Kind::UnsupportedFormat)
+            throw;
+        return vipsDecode(bytes, ImageFormat::Jpeg); // CMYK and other rare kinds
+    }
+}
+
+Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
+                     const LoadOptions& options) {
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return decodeJpegFitted(bytes, options);
+    case ImageFormat::Bmp:
+        return decodeBmp(bytes);
+    case ImageFormat::Ico:
+        return decodeIco(bytes);
+    case ImageFormat::Pcx:
+        return decodePcx(bytes);
+    case ImageFormat::Dcx:
+        return decodeDcx(bytes);
+    case ImageFormat::Tga:
+        return decodeTga(bytes);
+    case ImageFormat::Wbmp:
+        return decodeWbmp(bytes);
+    case ImageFormat::CameraRaw:
+        return decodeCameraRaw(bytes, options.maxWidth, options.maxHeight);
+    case ImageFormat::Png: {
+        Image image = vipsDecode(bytes, format);
+        image.setSourceDepth(pngDepth(bytes, image.sourceDepth()));
+        return image;
+    }
+    case ImageFormat::Gif: {
+        Image image = vipsDecode(bytes, format);
+        image.setSourceDepth(gifDepth(bytes));
+        return image;
+    }
+    case ImageFormat::Pnm: {
+        Image image = vipsDecode(bytes, format);
+        image.setSourceDepth(pnmDepth(bytes, image.sourceDepth()));
+        return image;
+    }
+    case ImageFormat::Tiff:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jxl:
+    case ImageFormat::Wmf:
+        return vipsDecode(bytes, format);
+    case ImageFormat::Unknown:
+        throw ImagingError(ImagingError::Kind::NotAnImage, "The file is not an image.");
+    default:
+        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                           std::string(formatName(format)) + " files cannot be opened here.");
+    }
+}
+
+} // namespace
+
+Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extension,
+                  const LoadOptions& options) {
+    if (bytes.empty())
+        throw ImagingError(ImagingError::Kind::Corrupt, "The file is empty.");
+    const ImageFormat format = sniffFormat(bytes, extension);
+    Image image = decodeByFormat(bytes, format, options);
+    if (options.applyOrientation && image.orientation() != 1) {
+        const int depth = image.sourceDepth();
+        image = applyOrientation(image, image.orientation());
+        image.setSourceDepth(depth);
+    }
+    if (options.maxWidth > 0 && options.maxHeight > 0) {
+        const Size target =
+            fitInto(image.width(), image.height(), options.maxWidth, options.maxHeight);
+        if (target.width != image.width() || target.height != image.height()) {
+            const int depth = image.sourceDepth();
+            image = resample(image, target.width, target.height, options.filter);
+            image.setSourceDepth(depth);
+        }
+    }
+    return image;
+}
+
+Image loadImage(const std::string& path, const LoadOptions& options) {
+    const auto bytes = readFileBytes(path);
+    try {
+        return decodeImage(bytes, extensionOf(path), options);
+    } catch (const ImagingError& error) {
+        throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
+    }
+}
+
+} // namespace vistorn::imaging

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "imaging/Geometry.h"
+#include "imaging/Image.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vistorn::imaging {
+
+struct LoadOptions {
+    // A box to fit the image into (0 × 0: full size). Large images then decode at a
+    // reduced size where the format allows it (JPEG DCT scaling, camera raw previews) and
+    // are resampled with `filter` to the fitted size; smaller images keep their size.
+    int maxWidth = 0;
+    int maxHeight = 0;
+    Filter filter = Filter::Lanczos3;
+    // Turn the pixels the way the EXIF orientation says, so the image shows upright.
+    bool applyOrientation = true;
+};
+
+// Loads an image file by its content; the extension is only a hint. Throws ImagingError.
+Image loadImage(const std::string& path, const LoadOptions& options = {});
+
+// The same from bytes in memory; `extension` (without dot) is the hint.
+Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extension,
+                  const LoadOptions& options = {});
+
+} // namespace vistorn::imaging

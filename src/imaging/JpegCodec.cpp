@@ -1,0 +1,211 @@
+#include "imaging/JpegCodec.h"
+
+#include "imaging/ImagingError.h"
+#include "imaging/JpegMarkers.h"
+#include "imaging/Limits.h"
+#include "imaging/PixelAdjustments.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+// clang-format off
+#include <jpeglib.h>
+#include <turbojpeg.h>
+// clang-format on
+
+namespace vistorn::imaging {
+
+namespace {
+
+struct TurboHandleCloser {
+    void operator()(void* handle) const noexcept { tjDestroy(handle); }
+};
+using TurboHandle = std::unique_ptr<void, TurboHandleCloser>;
+
+TurboHandle openDecompressor() {
+    TurboHandle handle(tjInitDecompress());
+    if (!handle)
+        throw ImagingError(ImagingError::Kind::Corrupt, "The JPEG decoder could not start.");
+    return handle;
+}
+
+[[noreturn]] void failCorrupt(tjhandle handle) {
+    throw ImagingError(ImagingError::Kind::Corrupt,
+                       std::string("The JPEG file is damaged: ") + tjGetErrorStr2(handle) + ".");
+}
+
+// Warnings are ignored (many cameras write slightly odd files) except a truncated file,
+// which would otherwise show grey where the missing part is.
+bool isFatalWarning(tjhandle handle) {
+    const std::string_view message = tjGetErrorStr2(handle);
+    return message.find("Premature end") != std::string_view::npos;
+}
+
+tjscalingfactor chooseScale(int width, int height, int minWidth, int minHeight) {
+    tjscalingfactor best{1, 1};
+    if (minWidth <= 0 && minHeight <= 0)
+        return best;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; i < count; ++i) {
+        const auto factor = factors[i];
+        if (factor.num > factor.denom)
+            continue;
+        if (TJSCALED(width, factor) < minWidth || TJSCALED(height, factor) < minHeight)
+            continue;
+        if (factor.num * best.denom < best.num * factor.denom)
+            best = factor;
+    }
+    return best;
+}
+
+// libjpeg reports errors through a callback; the compressor below jumps back to its
+// caller with the message instead of exiting the program.
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void onJpegError(j_common_ptr info) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+extern "C" void onJpegMessage(j_common_ptr, int) {}
+
+struct CompressionInput {
+    const Image* image;
+    JpegSaveOptions options;
+    std::span<const std::uint8_t> exif;
+    std::span<const std::uint8_t> xmpMarker;
+    std::span<const std::uint8_t> icc;
+};
+
+// Kept free of C++ objects with destructors, because a libjpeg error longjmps out of it.
+bool compressToMemory(const CompressionInput& input, unsigned char** buffer, unsigned long* size,
+                      char* message) {
+    jpeg_compress_struct info;
+    JpegErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onJpegError;
+    errors.base.emit_message = onJpegMessage;
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, buffer, size);
+    const Image& image = *input.image;
+    info.image_width = JDIMENSION(image.width());
+    info.image_height = JDIMENSION(image.height());
+    info.input_components = image.channels();
+    info.in_color_space = image.channels() == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(input.options.quality, 1, 100), TRUE);
+    info.smoothing_factor = std::clamp(input.options.smoothing, 0, 100);
+    jpeg_start_compress(&info, TRUE);
+    if (!input.exif.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, input.exif.data(), unsigned(input.exif.size()));
+    if (!input.xmpMarker.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, input.xmpMarker.data(),
+                          unsigned(input.xmpMarker.size()));
+    if (!input.icc.empty())
+        jpeg_write_icc_profile(&info, input.icc.data(), unsigned(input.icc.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(image.row(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+constexpr std::size_t kMaxMarkerPayload = 65533;
+constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
+
+} // namespace
+
+JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg) {
+    auto handle = openDecompressor();
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), jpeg.data(), jpeg.size(), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        failCorrupt(handle.get());
+    JpegHeader header;
+    header.width = width;
+    header.height = height;
+    header.components = colorspace == TJCS_GRAY                                ? 1
+                        : (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) ? 4
+                                                                               : 3;
+    header.knownSubsampling = subsampling >= 0 && subsampling < TJ_NUMSAMP;
+    if (header.knownSubsampling) {
+        header.mcuWidth = tjMCUWidth[subsampling];
+        header.mcuHeight = tjMCUHeight[subsampling];
+    }
+    return header;
+}
+
+Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight) {
+    const JpegHeader header = readJpegHeader(jpeg);
+    checkPixelLimit(header.width, header.height);
+    if (header.components == 4)
+        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                           "CMYK JPEG files take the general decoder.");
+    const auto scale = chooseScale(header.width, header.height, minWidth, minHeight);
+    const int width = TJSCALED(header.width, scale);
+    const int height = TJSCALED(header.height, scale);
+    const bool grey = header.components == 1;
+    Image image(width, height, grey ? 1 : 3);
+    auto handle = openDecompressor();
+    // Reduced decodes feed thumbnails, where the fast upsampler cannot be told apart.
+    const int flags = (scale.num == scale.denom) ? 0 : TJFLAG_FASTUPSAMPLE;
+    if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.data(), width,
+                      int(image.stride()), height, grey ? TJPF_GRAY : TJPF_RGB, flags) != 0) {
+        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || isFatalWarning(handle.get()))
+            failCorrupt(handle.get());
+    }
+    image.setSourceDepth(8 * header.components);
+    image.metadata() = readJpegMetadata(jpeg);
+    image.setOrientation(readExifOrientation(image.metadata().exif));
+    return image;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const Image& image, const JpegSaveOptions& options) {
+    if (image.empty())
+        throw ImagingError(ImagingError::Kind::CannotWrite, "There is no image to save.");
+    const Image flat = image.hasAlpha() ? compositeOverWhite(image) : Image();
+    std::vector<std::uint8_t> exif = image.metadata().exif;
+    if (exif.size() > kMaxMarkerPayload)
+        exif.clear();
+    writeExifOrientation(exif, image.orientation());
+    std::vector<std::uint8_t> xmpMarker;
+    const auto& xmp = image.metadata().xmp;
+    if (!xmp.empty() && xmp.size() + kXmpHeader.size() <= kMaxMarkerPayload) {
+        xmpMarker.assign(kXmpHeader.begin(), kXmpHeader.end());
+        xmpMarker.insert(xmpMarker.end(), xmp.begin(), xmp.end());
+    }
+    CompressionInput input{flat.empty() ? &image : &flat, options, exif, xmpMarker,
+                           image.metadata().icc};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    const bool done = compressToMemory(input, &buffer, &size, message);
+    std::vector<std::uint8_t> bytes;
+    if (done)
+        bytes.assign(buffer, buffer + size);
+    std::free(buffer);
+    if (!done)
+        throw ImagingError(ImagingError::Kind::CannotWrite,
+                           std::string("The JPEG encoder failed: ") + message + ".");
+    return bytes;
+}
+
+} // namespace vistorn::imaging

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "imaging/Image.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vistorn::imaging {
+
+struct JpegHeader {
+    int width = 0;
+    int height = 0;
+    int components = 0; // 1 grey, 3 YCbCr/RGB, 4 CMYK/YCCK
+    int mcuWidth = 8;   // size of the block grid that lossless transforms must fit
+    int mcuHeight = 8;
+    bool knownSubsampling = true;
+};
+
+// Reads the frame header; throws ImagingError(Corrupt) when there is none.
+JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
+
+// Decodes a JPEG file (grey or colour; not CMYK) into 1 or 3 channels. With a non-zero
+// minimum size, decodes at the smallest DCT scale (1/8 .. 1) that still covers it, which
+// is the fast path for thumbnails and fitted views. EXIF/ICC/XMP come along; the EXIF
+// orientation is reported but not applied.
+Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0);
+
+struct JpegSaveOptions {
+    int quality = 85;  // 1..100
+    int smoothing = 0; // 0..100, libjpeg's smoothing factor
+};
+
+// Encodes with libjpeg, keeping the image's EXIF (with the orientation it still needs),
+// ICC and XMP. Alpha is composited over white.
+std::vector<std::uint8_t> encodeJpeg(const Image& image, const JpegSaveOptions& options);
+
+} // namespace vistorn::imaging

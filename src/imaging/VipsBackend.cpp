@@ -1,0 +1,320 @@
+#include "imaging/VipsBackend.h"
+
+#include "imaging/ImagingError.h"
+#include "imaging/Limits.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vips/vips8>
+
+namespace vistorn::imaging {
+
+using vips::VImage;
+
+namespace {
+
+// libvips keeps one error buffer for the whole process; its text may mix messages of
+// several threads, so users get our own sentence and the buffer is cleared.
+[[noreturn]] void failVips(ImagingError::Kind kind, const std::string& what) {
+    vips_error_clear();
+    throw ImagingError(kind, what);
+}
+
+VImage toVips(const Image& image) {
+    const std::size_t rowBytes = std::size_t(image.width()) * std::size_t(image.channels());
+    std::vector<std::uint8_t> packed(rowBytes * std::size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(packed.data() + rowBytes * std::size_t(y), image.row(y), rowBytes);
+    VipsImage* raw =
+        vips_image_new_from_memory_copy(packed.data(), packed.size(), image.width(), image.height(),
+                                        image.channels(), VIPS_FORMAT_UCHAR);
+    if (!raw)
+        failVips(ImagingError::Kind::CannotWrite, "The image could not be prepared.");
+    VImage result(raw);
+    result.get_image()->Type = image.isGrey() ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    return result;
+}
+
+// Copies a finished 8-bit vips image into our padded layout.
+Image fromVips(VImage in) {
+    checkPixelLimit(in.width(), in.height());
+    std::size_t size = 0;
+    void* memory = in.write_to_memory(&size);
+    std::unique_ptr<void, decltype(&g_free)> owner(memory, &g_free);
+    Image image(in.width(), in.height(), in.bands());
+    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
+    if (size < rowBytes * std::size_t(in.height()))
+        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
+    const auto* source = static_cast<const std::uint8_t*>(memory);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
+    return image;
+}
+
+int bitsOf(VipsBandFormat format) {
+    switch (format) {
+    case VIPS_FORMAT_UCHAR:
+    case VIPS_FORMAT_CHAR:
+        return 8;
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT:
+        return 16;
+    case VIPS_FORMAT_DOUBLE:
+    case VIPS_FORMAT_DPCOMPLEX:
+        return 64;
+    default:
+        return 32;
+    }
+}
+
+// Grey or sRGB, at most one alpha band, 8 bits per band.
+VImage toEightBitDisplay(VImage in) {
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    const bool colour = in.bands() >= 3 || in.interpretation() == VIPS_INTERPRETATION_CMYK;
+    try {
+        in = in.colourspace(colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
+    } catch (const vips::VError&) {
+        vips_error_clear(); // an unusual interpretation: keep the bands as they are
+    }
+    if (in.format() == VIPS_FORMAT_USHORT)
+        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
+    else if (in.format() != VIPS_FORMAT_UCHAR)
+        in = in.cast(VIPS_FORMAT_UCHAR);
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    return in;
+}
+
+VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    auto options = [] {
+        return VImage::option()
+            ->set("access", VIPS_ACCESS_SEQUENTIAL)
+            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+    };
+    if (format == ImageFormat::Wmf) {
+        // ImageMagick is reached only for metafiles, which nothing else here can draw.
+        VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+        std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> owner(
+            blob, [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
+        return VImage::magickload_buffer(blob, VImage::option()->set("fail", true));
+    }
+    auto source = vips::VSource::new_from_memory(bytes.data(), bytes.size());
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return VImage::jpegload_source(source, options());
+    case ImageFormat::Png:
+        return VImage::pngload_source(source, options());
+    case ImageFormat::Gif:
+        return VImage::gifload_source(source, options());
+    case ImageFormat::Tiff:
+        return VImage::tiffload_source(source, options());
+    case ImageFormat::Pnm:
+        return VImage::ppmload_source(source, options());
+    case ImageFormat::Jpeg2000:
+        return VImage::jp2kload_source(source, options());
+    case ImageFormat::WebP:
+        return VImage::webpload_source(source, options());
+    case ImageFormat::Heif:
+        return VImage::heifload_source(source, options());
+    case ImageFormat::Jxl:
+        return VImage::jxlload_source(source, options());
+    default:
+        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                           std::string(formatName(format)) + " files cannot be opened here.");
+    }
+}
+
+std::vector<std::uint8_t> blobOf(const VImage& image, const char* field) {
+    if (image.get_typeof(field) == 0)
+        return {};
+    std::size_t length = 0;
+    const auto* data = static_cast<const std::uint8_t*>(image.get_blob(field, &length));
+    return {data, data + length};
+}
+
+void attachMetadata(VImage& image, const Image& source) {
+    auto attach = [&](const char* field, const std::vector<std::uint8_t>& blob) {
+        if (!blob.empty())
+            vips_image_set_blob_copy(image.get_image(), field, blob.data(), blob.size());
+    };
+    attach(VIPS_META_EXIF_NAME, source.metadata().exif);
+    attach(VIPS_META_ICC_NAME, source.metadata().icc);
+    attach(VIPS_META_XMP_NAME, source.metadata().xmp);
+    // vips rewrites the EXIF orientation from this field when it saves.
+    image.set(VIPS_META_ORIENTATION, source.orientation());
+}
+
+std::string suffixFor(ImageFormat format, const Image& image, const VipsSaveOptions& options) {
+    switch (format) {
+    case ImageFormat::Png:
+        return ".png";
+    case ImageFormat::Gif:
+        return ".gif";
+    case ImageFormat::Tiff:
+        return ".tif";
+    case ImageFormat::Pnm:
+        if (!options.suffix.empty())
+            return options.suffix;
+        return image.isGrey() ? ".pgm" : ".ppm";
+    case ImageFormat::Jpeg2000:
+        return ".jp2";
+    case ImageFormat::WebP:
+        return ".webp";
+    default:
+        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                           std::string(formatName(format)) + " files cannot be written here.");
+    }
+}
+
+vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options) {
+    auto* o = VImage::option();
+    switch (format) {
+    case ImageFormat::Png:
+        o->set("compression", 6);
+        if (options.paletteBits > 0)
+            o->set("palette", true)
+                ->set("bitdepth", options.paletteBits)
+                ->set("Q", 100)
+                ->set("dither", 0.0);
+        else if (options.greyBits > 0)
+            o->set("bitdepth", options.greyBits);
+        break;
+    case ImageFormat::Gif:
+        o->set("bitdepth", options.paletteBits > 0 ? options.paletteBits : 8)->set("dither", 0.0);
+        break;
+    case ImageFormat::Pnm:
+        if (options.suffix == ".pbm")
+            o->set("bitdepth", 1);
+        break;
+    case ImageFormat::Tiff:
+        o->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)
+            ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL);
+        break;
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+        o->set("Q", options.quality);
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+} // namespace
+
+void ensureVipsStarted() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("vistorn") != 0)
+            throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                               "The image library could not start.");
+        // Every image reaches vips from memory, so cached operations would never be
+        // reused; they would only hold on to memory.
+        vips_cache_set_max(0);
+    });
+}
+
+Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    ensureVipsStarted();
+    try {
+        VImage in = openWithLoader(bytes, format);
+        checkPixelLimit(in.width(), in.height());
+        const int depth = in.bands() * bitsOf(in.format());
+        Metadata metadata{blobOf(in, VIPS_META_EXIF_NAME), blobOf(in, VIPS_META_ICC_NAME),
+                          blobOf(in, VIPS_META_XMP_NAME)};
+        const int orientation =
+            in.get_typeof(VIPS_META_ORIENTATION) != 0 ? in.get_int(VIPS_META_ORIENTATION) : 1;
+        Image image = fromVips(toEightBitDisplay(in));
+        image.setSourceDepth(depth);
+        image.metadata() = std::move(metadata);
+        image.setOrientation(orientation >= 1 && orientation <= 8 ? orientation : 1);
+        return image;
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::Corrupt,
+                 std::string("The ") + formatName(format) + " file is damaged or incomplete.");
+    }
+}
+
+std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
+                                     const VipsSaveOptions& options) {
+    ensureVipsStarted();
+    const std::string suffix = suffixFor(format, image, options);
+    try {
+        VImage out = toVips(image);
+        attachMetadata(out, image);
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        out.write_to_buffer(suffix.c_str(), &buffer, &size, saveOptionsFor(format, options));
+        std::unique_ptr<void, decltype(&g_free)> owner(buffer, &g_free);
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        return {bytes, bytes + size};
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::CannotWrite,
+                 std::string("The image could not be encoded as ") + formatName(format) + ".");
+    }
+}
+
+Image vipsResize(const Image& image, int width, int height, Filter filter) {
+    ensureVipsStarted();
+    checkPixelLimit(width, height);
+    try {
+        VImage in = toVips(image);
+        if (image.hasAlpha())
+            in = in.premultiply();
+        const double hscale = double(width) / image.width();
+        const double vscale = double(height) / image.height();
+        VImage out =
+            in.resize(hscale, VImage::option()
+                                  ->set("vscale", vscale)
+                                  ->set("kernel", filter == Filter::Linear ? VIPS_KERNEL_LINEAR
+                                                                           : VIPS_KERNEL_LANCZOS3));
+        if (image.hasAlpha())
+            out = out.unpremultiply();
+        out = out.cast(VIPS_FORMAT_UCHAR);
+        // Rounding inside vips may leave a pixel too many or too few.
+        if (out.width() != width || out.height() != height)
+            out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY))
+                      .crop(0, 0, width, height);
+        Image result = fromVips(out);
+        result.metadata() = image.metadata();
+        result.setOrientation(image.orientation());
+        return result;
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::Corrupt, "The image could not be resized.");
+    }
+}
+
+Image vipsRotate(const Image& image, double degreesCounterClockwise,
+                 std::array<std::uint8_t, 4> background) {
+    ensureVipsStarted();
+    try {
+        VImage in = toVips(image);
+        std::vector<double> fill;
+        if (image.isGrey())
+            fill.push_back(background[0]);
+        else
+            fill.insert(fill.end(),
+                        {double(background[0]), double(background[1]), double(background[2])});
+        if (image.hasAlpha())
+            fill.push_back(background[3]);
+        // vips turns clockwise for positive angles.
+        VImage out =
+            in.rotate(-degreesCounterClockwise,
+                      VImage::option()
+                          ->set("background", fill)
+                          ->set("interpolate", vips::VInterpolate::new_from_name("bilinear")));
+        out = out.cast(VIPS_FORMAT_UCHAR);
+        checkPixelLimit(out.width(), out.height());
+        Image result = fromVips(out);
+        result.metadata() = image.metadata();
+        result.setOrientation(image.orientation());
+        return result;
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::Corrupt, "The image could not be rotated.");
+    }
+}
+
+} // namespace vistorn::imaging

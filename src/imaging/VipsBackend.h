@@ -1,0 +1,41 @@
+#pragma once
+
+#include "imaging/FormatSniffer.h"
+#include "imaging/Geometry.h"
+#include "imaging/Image.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vistorn::imaging {
+
+// The part of the engine that runs on libvips. vips and GLib stay inside its .cpp so
+// that the public headers can be included by Qt code.
+
+// Starts libvips once per process; every function below calls it.
+void ensureVipsStarted();
+
+// Decodes a file whose format was sniffed, into 8 bits per channel (grey or sRGB, with
+// alpha when the file has it). Refuses images over the pixel limit before decoding.
+Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format);
+
+struct VipsSaveOptions {
+    int paletteBits = 0; // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none
+    int greyBits = 0;    // PNG: bits of a grey image without palette (1 for black and white)
+    int quality = 90;    // lossy formats (WebP, JPEG 2000)
+    std::string suffix;  // PNM: ".pbm", ".pgm" or ".ppm"; empty picks by the image
+};
+
+// Encodes to PNG, GIF, TIFF, PNM, JPEG 2000 or WebP in memory, keeping EXIF, ICC and XMP
+// where the format holds them.
+std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
+                                     const VipsSaveOptions& options);
+
+Image vipsResize(const Image& image, int width, int height, Filter filter);
+Image vipsRotate(const Image& image, double degreesCounterClockwise,
+                 std::array<std::uint8_t, 4> background);
+
+} // namespace vistorn::imaging
