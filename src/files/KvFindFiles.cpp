@@ -1,0 +1,120 @@
+#include "files/KvFindFiles.h"
+
+#include "text/TextHelpers.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vistorn {
+
+KvFindFiles* KvFindFiles::Create(FoundHandler onFound) {
+    return new KvFindFiles(std::move(onFound));
+}
+
+KvFindFiles::KvFindFiles(FoundHandler handler) : onFound(std::move(handler)) {}
+
+void KvFindFiles::Release() {
+    if (!running) {
+        delete this;
+        return;
+    }
+    releasePending = true;
+    onFound = nullptr;
+    running = false;
+}
+
+QStringList SortedNames(QStringList names) {
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
+        const int order = collator.compare(a, b);
+        return order != 0 ? order < 0 : a < b; // names equal but for case keep a fixed order
+    });
+    return names;
+}
+
+int AttrOfEntry(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0)
+        return 0;
+    int attr = 0;
+    struct stat target = link;
+    if (S_ISLNK(link.st_mode)) {
+        attr |= AttrLink;
+        if (::stat(native.constData(), &target) != 0)
+            return attr; // a dangling link is no file
+    }
+    if (S_ISDIR(target.st_mode))
+        attr |= AttrDirectory;
+    else if (S_ISREG(target.st_mode))
+        attr |= AttrArchive;
+    if (!(target.st_mode & S_IWUSR))
+        attr |= AttrReadOnly;
+    if (QFileInfo(path).fileName().startsWith(QLatin1Char('.')))
+        attr |= AttrHidden;
+    return attr;
+}
+
+bool MatchesMask(const QString& name, const QString& mask) {
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
+                                         mask, QRegularExpression::UnanchoredWildcardConversion),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() && match.capturedLength() == name.size() && match.capturedStart() == 0;
+}
+
+namespace {
+
+// Hidden and directory entries are found only when asked for; anything that is
+// not a regular file (or a link to one) is never reported.
+bool isReportedFile(int attr, int wanted) {
+    if ((attr & AttrHidden) && !(wanted & AttrHidden))
+        return false;
+    if (attr & AttrDirectory)
+        return false;
+    return (attr & AttrArchive) != 0;
+}
+
+} // namespace
+
+int KvFindFiles::Scan(const QString& folder, const QString& letters, const QString& mask) {
+    const QString base = AddBackslash(folder);
+    const int wanted = AttrFromLetters(letters);
+    running = true;
+    found.clear();
+    QDir dir(base);
+    const QStringList names = SortedNames(dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort));
+    // Ends the scan the way the callback left it: stopped, released, or done.
+    struct Unwind {
+        KvFindFiles* scanner;
+        ~Unwind() {
+            scanner->running = false;
+            if (scanner->releasePending)
+                delete scanner;
+        }
+    } unwind{this};
+    for (const QString& name : names) {
+        if (MatchesMask(name, mask) && isReportedFile(AttrOfEntry(base + name), wanted)) {
+            found.append(name);
+            if (onFound)
+                onFound(name);
+        }
+        if (!running)
+            return 0;
+    }
+    if (releasePending)
+        return 0;
+    return int(found.size());
+}
+
+} // namespace vistorn

@@ -1,0 +1,276 @@
+#include "shell/TDMain.h"
+
+#include "settings/KvApplication.h"
+#include "text/ColorCode.h"
+#include "text/FontString.h"
+#include "text/TextHelpers.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/FolderTree.h"
+#include "widgets/PlacesDropdown.h"
+#include "widgets/Prompter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vistorn {
+
+namespace {
+const QString keyDir = QStringLiteral("Dir");
+const QString keyNavWidth = QStringLiteral("NavWidth");
+const QString keyNavHeight = QStringLiteral("NavHeight");
+const QString keyFont = QStringLiteral("Font");
+const QString keyBackgroundColor = QStringLiteral("BackgroundColor");
+const QString keyShowColor = QStringLiteral("ShowColor");
+} // namespace
+
+TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("DMain"));
+    resize(992, 678);
+    buildPanes();
+    applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
+    applyShowColor(0);
+    connect(CtrlStartTimer, &QTimer::timeout, this, &TDMain::CtrlStartTimerTimer);
+    connect(CtrlCloseTimer, &QTimer::timeout, this, &TDMain::CtrlCloseTimerTimer);
+    dirChangeConnection =
+        connect(CtrlDir, &widgets::FolderTree::folderChanged, this, &TDMain::CtrlDirChange);
+    QAction* exit = findChild<QAction*>(QStringLiteral("Exit1"));
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    FormCreate();
+}
+
+TDMain::~TDMain() {
+    FormDestroy();
+}
+
+QString TDMain::Caption() {
+    return QStringLiteral("Vistorn %1  -  free software under the GNU GPL")
+        .arg(QCoreApplication::applicationVersion());
+}
+
+QString TDMain::ClosingCaption() {
+    return QStringLiteral("  > > > > > > > >  CLOSING APPLICATION  < < < < < < < <  ");
+}
+
+void TDMain::SetStartPath(const QString& path) {
+    const QFileInfo info(path);
+    startImage = info.isDir() ? QString() : info.absoluteFilePath();
+    startPath = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+void TDMain::FormCreate() {
+    starting = true;
+    application = std::make_unique<KvApplication>(this);
+    application->Load();
+}
+
+void TDMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shownOnce) {
+        shownOnce = true;
+        FormShow();
+    }
+}
+
+void TDMain::FormShow() {
+    setWindowTitle(Caption());
+    group = new KvImageGroup(AppDir() + QStringLiteral("cache/"));
+    const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
+    group->SlideDelay = hasDelay ? application->GetInt(QStringLiteral("Delay")) * 1000 : 6000;
+    group->Attach(CtrlImage, CtrlThumbs);
+    applyStoredAppearance();
+    savePolicy = application->GetInt(QStringLiteral("ImageSavePolicy"));
+    DZoom->setCurrentText(QStringLiteral("Fit"));
+    CtrlStartTimer->start();
+    if (!application->LastError().isEmpty())
+        QTimer::singleShot(0, this, [this] { reportSettingsError(application->LastError()); });
+}
+
+void TDMain::applyStoredAppearance() {
+    if (application->HasKey(keyFont)) {
+        try {
+            applyNavigatorFont(application->GetValue(keyFont));
+        } catch (const FontStringError& error) {
+            // A damaged font line keeps the design font; the line itself stays in the file.
+            qWarning("%s", error.what());
+        }
+    }
+    if (application->HasKey(keyBackgroundColor))
+        applyNavigatorColor(application->GetInt(keyBackgroundColor));
+    if (application->HasKey(keyShowColor))
+        applyShowColor(application->GetInt(keyShowColor));
+}
+
+void TDMain::applyNavigatorFont(const QString& fontString) {
+    QFont font = CtrlDir->font();
+    qint32 color = navFontColor;
+    FontFromString(fontString, font, color);
+    navFontColor = color;
+    CtrlDir->setFont(font);
+    QPalette palette = CtrlDir->palette();
+    palette.setColor(QPalette::Text, ColorFromCode(color, palette));
+    CtrlDir->setPalette(palette);
+    // The drop-down's rows stay readable with a large tree font.
+    if (font.pointSize() > 11)
+        font.setPointSize(11);
+    CtrlDirDropdown->setFont(font);
+    group->ThumbFont = fontString;
+}
+
+void TDMain::applyNavigatorColor(qint32 code) {
+    navColor = code;
+    const QColor color = ColorFromCode(code, QApplication::palette());
+    for (QWidget* widget :
+         {static_cast<QWidget*>(CtrlDir), static_cast<QWidget*>(CtrlDirDropdown)}) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Base, color);
+        widget->setPalette(palette);
+    }
+    QPalette strip = CtrlThumbs->palette();
+    strip.setColor(QPalette::Window, color);
+    CtrlThumbs->setPalette(strip);
+}
+
+void TDMain::applyShowColor(qint32 code) {
+    showColor = code;
+    QPalette palette = CtrlImage->palette();
+    palette.setColor(QPalette::Window, ColorFromCode(code, QApplication::palette()));
+    CtrlImage->setPalette(palette);
+}
+
+void TDMain::CtrlStartTimerTimer() {
+    CtrlStartTimer->stop();
+    const bool restoreLayout = application->HasKey(keyNavHeight);
+    if (!restoreLayout && startPath.isEmpty()) {
+        starting = false; // first run: the user picks a folder
+        return;
+    }
+    const QString folder = startPath.isEmpty() ? application->GetValue(keyDir) : startPath;
+    if (QFileInfo(folder).isDir())
+        CtrlDir->selectPath(folder);
+    group->SetThumbSettings(application->GetInt(QStringLiteral("ThumbW")),
+                            application->GetInt(QStringLiteral("ThumbH")),
+                            application->GetInt(QStringLiteral("MaxCacheSize")),
+                            application->GetInt(QStringLiteral("ThumbQuality")));
+    if (restoreLayout) {
+        const int navWidth = application->GetInt(keyNavWidth);
+        CtrlSplitMain->setSizes({navWidth, qMax(CtrlSplitMain->width() - navWidth, 1)});
+        const int navHeight = application->GetInt(keyNavHeight);
+        CtrlSplitNav->setSizes({navHeight, qMax(CtrlSplitNav->height() - navHeight, 1)});
+        if (application->HasKey(QStringLiteral("WindowWidth")))
+            SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
+                             application->GetInt(QStringLiteral("WindowTop")),
+                             application->GetInt(QStringLiteral("WindowWidth")),
+                             application->GetInt(QStringLiteral("WindowHeight")));
+    }
+    QCoreApplication::processEvents();
+    if (!group)
+        return; // a close request came in while the window repainted
+    openStartFolder();
+    // Cleared even when no folder could be opened, or the navigator would stay dead for the run.
+    starting = false;
+}
+
+void TDMain::openStartFolder() {
+    group->OpenFolder(currentFolder);
+    if (currentFolder.isEmpty())
+        return;
+    const int imageIndex = int(group->Files.indexOf(startImage));
+    if (imageIndex >= 0)
+        group->SelectImage(this, imageIndex);
+    else
+        showFirstImage();
+}
+
+void TDMain::showFirstImage() {
+    if (!currentFolder.isEmpty() && !group->Files.isEmpty())
+        group->SelectImage(this, 0);
+}
+
+void TDMain::CtrlDirChange() {
+    currentFolder = AddBackslash(CtrlDir->selectedPath());
+    if (!group)
+        return;
+    auto* play = findChild<QToolButton*>(QStringLiteral("BPlay"));
+    if (play->isChecked()) {
+        play->setChecked(false);
+        group->StopShow();
+        findChild<QAction*>(QStringLiteral("MPlay"))->setChecked(false);
+    }
+    if (starting)
+        return;
+    group->OpenFolder(currentFolder);
+    showFirstImage();
+}
+
+void TDMain::CtrlThumbsImageSelect(QObject* sender, int index) {
+    group->SelectImage(sender, index);
+}
+
+void TDMain::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TDMain::FormCloseQuery() {
+    disconnect(dirChangeConnection);
+    setWindowTitle(ClosingCaption());
+    if (!group)
+        return true;
+    group->Release();
+    group = nullptr;
+    CtrlCloseTimer->start();
+    return false;
+}
+
+void TDMain::CtrlCloseTimerTimer() {
+    CtrlCloseTimer->stop();
+    close();
+}
+
+void TDMain::storeWindowKeys() {
+    const QRect frame = frameGeometry();
+    application->SetInt(QStringLiteral("WindowLeft"), frame.x());
+    application->SetInt(QStringLiteral("WindowTop"), frame.y());
+    application->SetInt(QStringLiteral("WindowWidth"), frame.width());
+    application->SetInt(QStringLiteral("WindowHeight"), frame.height());
+    application->SetInt(keyNavWidth, PnlNav->width());
+    application->SetInt(keyNavHeight, PnlDir->height());
+    application->SetValue(keyDir, CtrlDir->selectedPath());
+    application->SetValue(keyFont, FontToString(CtrlDir->font(), navFontColor));
+    application->SetInt(keyBackgroundColor, navColor);
+    application->SetInt(keyShowColor, showColor);
+}
+
+void TDMain::FormClose() {
+    if (IsNormalState(this))
+        storeWindowKeys();
+    if (!application->Save())
+        reportSettingsError(application->LastError());
+}
+
+void TDMain::reportSettingsError(const QString& message) {
+    if (settingsErrorShown)
+        return; // one message per run is enough; the program goes on either way
+    settingsErrorShown = true;
+    widgets::Prompter::tell(this, widgets::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
+                            message);
+}
+
+void TDMain::FormDestroy() {
+    if (group)
+        group->Release();
+    group = nullptr;
+}
+
+} // namespace vistorn

@@ -1,0 +1,104 @@
+#pragma once
+// The main window: navigator, thumbnail strip and viewer panes, and the
+// sequences that run when it starts, changes folders and closes.
+
+#include <QMainWindow>
+#include <memory>
+
+class QComboBox;
+class QSplitter;
+class QTimer;
+class QToolButton;
+
+namespace vistorn {
+
+class KvApplication;
+class KvImageGroup;
+
+namespace widgets {
+class FolderLink;
+class FolderTree;
+class PlacesDropdown;
+} // namespace widgets
+
+class TDMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TDMain(QWidget* parent = nullptr);
+    ~TDMain() override;
+
+    // A folder, or an image whose folder opens with it selected, shown at start
+    // in place of the stored folder.
+    void SetStartPath(const QString& path);
+
+    static QString Caption();
+    static QString ClosingCaption();
+
+    KvApplication* Application() const { return application.get(); }
+    KvImageGroup* Group() const { return group; }
+    QString CurrentFolder() const { return currentFolder; }
+    bool Starting() const { return starting; }
+    int SavePolicy() const { return savePolicy; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPanes();
+    void buildToolbar(QWidget* panel);
+    void buildMenu();
+    QToolButton* addToolButton(QWidget* panel, const char* name, const char* hint);
+
+    void FormCreate();
+    void FormShow();
+    void CtrlStartTimerTimer();
+    void CtrlDirChange();
+    void CtrlThumbsImageSelect(QObject* sender, int index);
+    bool FormCloseQuery();
+    void CtrlCloseTimerTimer();
+    void FormClose();
+    void FormDestroy();
+
+    void applyStoredAppearance();
+    void applyNavigatorFont(const QString& fontString);
+    void applyNavigatorColor(qint32 code);
+    void applyShowColor(qint32 code);
+    void storeWindowKeys();
+    void openStartFolder();
+    void showFirstImage();
+    void reportSettingsError(const QString& message);
+
+    std::unique_ptr<KvApplication> application;
+    KvImageGroup* group = nullptr; // frees itself through Release
+    bool starting = true;
+    int savePolicy = 0;
+    QString currentFolder;
+    QString startPath;
+    QString startImage;
+    bool shownOnce = false;
+    bool settingsErrorShown = false;
+    qint32 navFontColor = 0;
+    qint32 navColor = 0;
+    qint32 showColor = 0;
+
+    QWidget* PnlMain = nullptr;
+    QWidget* PnlNav = nullptr;
+    QWidget* PnlDir = nullptr;
+    widgets::PlacesDropdown* CtrlDirDropdown = nullptr;
+    widgets::FolderTree* CtrlDir = nullptr;
+    widgets::FolderLink* CtrlDirLink = nullptr;
+    QSplitter* CtrlSplitNav = nullptr;
+    QWidget* CtrlThumbs = nullptr;
+    QSplitter* CtrlSplitMain = nullptr;
+    QWidget* PnlSlide = nullptr;
+    QWidget* PnlImageControls = nullptr;
+    QWidget* CtrlImage = nullptr;
+    QComboBox* DZoom = nullptr;
+    QTimer* CtrlStartTimer = nullptr;
+    QTimer* CtrlCloseTimer = nullptr;
+    QTimer* CtrlSelTimer = nullptr;
+    QMetaObject::Connection dirChangeConnection;
+};
+
+} // namespace vistorn

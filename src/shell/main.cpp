@@ -1,0 +1,77 @@
+// Program entry: command line, the program's folder, and the main window.
+
+#include "shell/AppHome.h"
+#include "shell/TDMain.h"
+#include "shell/VistornApplication.h"
+#include "text/TextHelpers.h"
+#include "widgets/Prompter.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cstdio>
+
+using namespace vistorn;
+
+namespace {
+
+struct Options {
+    QString home;
+    QString path;
+};
+
+Options parseCommandLine(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Vistorn, a fast image viewer: browse folders of pictures, view, edit and "
+                       "convert them."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption homeOption(
+        QStringLiteral("home"),
+        QStringLiteral("Keep settings, help files and the thumbnail cache in <dir>."),
+        QStringLiteral("dir"));
+    parser.addOption(homeOption);
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 QStringLiteral("A folder to open, or an image to show."),
+                                 QStringLiteral("[FOLDER | IMAGE]"));
+    parser.process(app);
+    const QStringList positional = parser.positionalArguments();
+    return {parser.value(homeOption), positional.isEmpty() ? QString() : positional.first()};
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    VistornApplication app(argc, argv);
+    const Options options = parseCommandLine(app);
+
+    const AppHome home = ChooseAppHome(
+        options.home, qEnvironmentVariable("VISTORN_HOME"), QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    SetAppDir(home.folder);
+    SeedAppHome(home.folder, ShippedDataFolder(QCoreApplication::applicationDirPath()),
+                home.seedAll);
+
+    TDMain window;
+    QString missingPath;
+    if (!options.path.isEmpty()) {
+        if (QFileInfo::exists(options.path))
+            window.SetStartPath(options.path);
+        else
+            missingPath = options.path;
+    }
+    window.show();
+    if (!missingPath.isEmpty()) {
+        const QString message =
+            QStringLiteral("\"%1\" does not exist. Vistorn opens as usual.").arg(missingPath);
+        std::fprintf(stderr, "vistorn: %s\n", qPrintable(message));
+        QTimer::singleShot(0, &window, [&window, message] {
+            widgets::Prompter::tell(&window, widgets::Prompt::Kind::Warning,
+                                    QStringLiteral("Vistorn"), message);
+        });
+    }
+    return app.exec();
+}

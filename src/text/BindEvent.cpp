@@ -1,0 +1,95 @@
+#include "text/BindEvent.h"
+
+#include "text/TextHelpers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace vistorn {
+
+namespace {
+
+// What one object offers: the event name it answers to and how to connect it.
+struct Binding {
+    QString eventName;
+    std::function<void(QObject* context, const EventHandler&)> connect;
+};
+
+template <typename T, typename Signal>
+Binding bind(T* object, const char* eventName, Signal signal) {
+    return {QString::fromLatin1(eventName),
+            [object, signal](QObject* context, const EventHandler& handler) {
+                QObject::connect(object, signal, context, [object, handler] { handler(object); });
+            }};
+}
+
+// Checked in this order, so the first kind an object is of decides its event.
+std::optional<Binding> bindingFor(QObject* object) {
+    if (auto* action = qobject_cast<QAction*>(object))
+        return bind(action, "OnClick", &QAction::triggered);
+    if (qobject_cast<QLabel*>(object))
+        return std::nullopt; // a label has no click signal
+    if (auto* button = qobject_cast<QPushButton*>(object))
+        return bind(button, "OnClick", &QAbstractButton::clicked);
+    if (auto* tool = qobject_cast<QToolButton*>(object))
+        return bind(tool, "OnClick", &QAbstractButton::clicked);
+    if (auto* check = qobject_cast<QCheckBox*>(object))
+        return bind(check, "OnClick", &QAbstractButton::clicked);
+    if (auto* edit = qobject_cast<QLineEdit*>(object))
+        return bind(edit, "OnChange", &QLineEdit::textChanged);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(object))
+        return bind(memo, "OnChange", &QPlainTextEdit::textChanged);
+    if (auto* combo = qobject_cast<QComboBox*>(object))
+        return bind(combo, "OnChange", &QComboBox::currentTextChanged);
+    if (auto* list = qobject_cast<QListView*>(object))
+        return bind(list, "OnClick", &QAbstractItemView::clicked);
+    if (auto* group = qobject_cast<QButtonGroup*>(object))
+        return bind(group, "OnClick", &QButtonGroup::buttonClicked);
+    if (auto* rich = qobject_cast<QTextEdit*>(object))
+        return bind(rich, "OnChange", &QTextEdit::textChanged);
+    if (auto* grid = qobject_cast<QTableView*>(object))
+        return bind(grid, "OnClick", &QAbstractItemView::clicked);
+    if (auto* slider = qobject_cast<QSlider*>(object))
+        return bind(slider, "OnChange", &QSlider::valueChanged);
+    return std::nullopt;
+}
+
+// The connection lives as long as a small child object, so a later binding of
+// the same event replaces it by deleting that child.
+QObject* freshContext(QObject* object, const QString& eventName) {
+    const QString name = QStringLiteral("vistorn-bound-") + eventName;
+    delete object->findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    auto* context = new QObject(object);
+    context->setObjectName(name);
+    return context;
+}
+
+} // namespace
+
+void BindEvent(QObject* form, const QString& names, const QString& eventName,
+               const EventHandler& handler) {
+    QStringList list;
+    SplitText(names, QStringLiteral("|"), list);
+    for (const QString& name : list) {
+        QObject* object = name.isEmpty() ? nullptr : form->findChild<QObject*>(name);
+        if (!object)
+            continue;
+        const std::optional<Binding> binding = bindingFor(object);
+        if (binding && binding->eventName == eventName)
+            binding->connect(freshContext(object, eventName), handler);
+    }
+}
+
+} // namespace vistorn

@@ -1,0 +1,45 @@
+#include "widgets/FolderTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+
+namespace vistorn::widgets {
+
+FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model(new QFileSystemModel(this)) {
+    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model->setReadOnly(true);
+    model->setRootPath(QStringLiteral("/"));
+    setModel(model);
+    for (int column = 1; column < model->columnCount(); ++column)
+        hideColumn(column);
+    header()->hide();
+    setIndentation(19);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(
+        selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex&, const QModelIndex&) { Q_EMIT folderChanged(selectedPath()); });
+}
+
+bool FolderTree::selectPath(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isDir())
+        return false;
+    const QModelIndex index = model->index(QDir::cleanPath(info.absoluteFilePath()));
+    if (!index.isValid())
+        return false;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        expand(parent);
+    setCurrentIndex(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    return true;
+}
+
+QString FolderTree::selectedPath() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? model->filePath(index) : QString();
+}
+
+} // namespace vistorn::widgets

@@ -1,0 +1,62 @@
+#include "widgets/Prompter.h"
+
+#include <QInputDialog>
+
+namespace vistorn::widgets {
+
+namespace {
+Prompter::Answerer& answererSlot() {
+    static Prompter::Answerer answerer;
+    return answerer;
+}
+
+QMessageBox::Icon iconOf(Prompt::Kind kind) {
+    switch (kind) {
+    case Prompt::Kind::Question:
+        return QMessageBox::Question;
+    case Prompt::Kind::Warning:
+        return QMessageBox::Warning;
+    case Prompt::Kind::Error:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::Information;
+    }
+}
+} // namespace
+
+void Prompter::setAnswerer(Answerer answerer) {
+    answererSlot() = std::move(answerer);
+}
+
+PromptAnswer Prompter::run(QWidget* parent, const Prompt& prompt) {
+    if (answererSlot())
+        return answererSlot()(prompt);
+    if (prompt.kind == Prompt::Kind::TextInput) {
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, prompt.title, prompt.text,
+                                                   QLineEdit::Normal, prompt.initialText, &ok);
+        return {ok ? QMessageBox::Ok : QMessageBox::Cancel,
+                ok ? std::optional<QString>(text) : std::nullopt};
+    }
+    QMessageBox box(iconOf(prompt.kind), prompt.title, prompt.text, prompt.buttons, parent);
+    return {QMessageBox::StandardButton(box.exec()), std::nullopt};
+}
+
+QMessageBox::StandardButton Prompter::ask(QWidget* parent, const QString& title,
+                                          const QString& text,
+                                          QMessageBox::StandardButtons buttons) {
+    return run(parent, {Prompt::Kind::Question, title, text, buttons, {}}).button;
+}
+
+void Prompter::tell(QWidget* parent, Prompt::Kind kind, const QString& title, const QString& text) {
+    run(parent, {kind, title, text, QMessageBox::Ok, {}});
+}
+
+std::optional<QString> Prompter::askText(QWidget* parent, const QString& title,
+                                         const QString& label, const QString& initialText) {
+    return run(parent, {Prompt::Kind::TextInput, title, label,
+                        QMessageBox::Ok | QMessageBox::Cancel, initialText})
+        .text;
+}
+
+} // namespace vistorn::widgets

@@ -1,0 +1,44 @@
+#pragma once
+// Every message box and input box of the program goes through here, so that a
+// test can answer them in place of a user.
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vistorn::widgets {
+
+struct Prompt {
+    enum class Kind { Question, Information, Warning, Error, TextInput };
+    Kind kind = Kind::Information;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QString initialText; // TextInput only
+};
+
+struct PromptAnswer {
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    std::optional<QString> text; // TextInput only; none when cancelled
+};
+
+class Prompter {
+public:
+    using Answerer = std::function<PromptAnswer(const Prompt&)>;
+
+    // Replaces the real dialogs (tests); an empty answerer brings them back.
+    static void setAnswerer(Answerer answerer);
+
+    static QMessageBox::StandardButton ask(QWidget* parent, const QString& title,
+                                           const QString& text,
+                                           QMessageBox::StandardButtons buttons);
+    static void tell(QWidget* parent, Prompt::Kind kind, const QString& title, const QString& text);
+    static std::optional<QString> askText(QWidget* parent, const QString& title,
+                                          const QString& label, const QString& initialText);
+
+private:
+    static PromptAnswer run(QWidget* parent, const Prompt& prompt);
+};
+
+} // namespace vistorn::widgets
