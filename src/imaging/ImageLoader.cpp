@@ -9,9 +9,12 @@
 #include "imaging/JpegMarkers.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/RawDecoder.h"
+#include "imaging/StoredDepth.h"
 #include "imaging/TgaCodec.h"
 #include "imaging/VipsBackend.h"
 #include "imaging/WbmpCodec.h"
+
+#include <cstring>
 
 namespace vistorn::imaging {
 
@@ -21,46 +24,19 @@ bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-// Palette depths are reported as 1, 4 or 8 bits.
-int paletteDepth(int bits) {
-    return bits <= 1 ? 1 : bits <= 4 ? 4 : 8;
-}
-
-// Depth as the PNG header declares it.
-int pngDepth(std::span<const std::uint8_t> png, int fallback) {
-    if (png.size() < 26)
-        return fallback;
-    const int bits = png[24];
-    switch (png[25]) {
-    case 0:
-        return bits;
-    case 2:
-        return 3 * bits;
-    case 3:
-        return paletteDepth(bits);
-    case 4:
-        return 2 * bits;
-    case 6:
-        return 4 * bits;
-    default:
-        return fallback;
+// libpng treats missing image data at the end as a mere warning and vips then returns a
+// partly grey picture; a walk over the chunks finds the cut before decoding.
+void requireCompletePng(std::span<const std::uint8_t> png) {
+    std::size_t position = 8;
+    while (position + 12 <= png.size()) {
+        const std::size_t length = (std::size_t(png[position]) << 24) |
+                                   (std::size_t(png[position + 1]) << 16) |
+                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
+        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
+            return;
+        position += 12 + length;
     }
-}
-
-int gifDepth(std::span<const std::uint8_t> gif) {
-    if (gif.size() < 11 || (gif[10] & 0x80) == 0)
-        return 8;
-    return paletteDepth((gif[10] & 7) + 1);
-}
-
-int pnmDepth(std::span<const std::uint8_t> pnm, int fallback) {
-    switch (pnm[1]) {
-    case '1':
-    case '4':
-        return 1;
-    default:
-        return fallback;
-    }
+    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
 }
 
 Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& options) {
@@ -104,21 +80,26 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
     case ImageFormat::CameraRaw:
         return decodeCameraRaw(bytes, options.maxWidth, options.maxHeight);
     case ImageFormat::Png: {
+        requireCompletePng(bytes);
         Image image = vipsDecode(bytes, format);
-        image.setSourceDepth(pngDepth(bytes, image.sourceDepth()));
+        image.setSourceDepth(pngStoredDepth(bytes, image.sourceDepth()));
         return image;
     }
     case ImageFormat::Gif: {
         Image image = vipsDecode(bytes, format);
-        image.setSourceDepth(gifDepth(bytes));
+        image.setSourceDepth(gifStoredDepth(bytes, image.sourceDepth()));
         return image;
     }
     case ImageFormat::Pnm: {
         Image image = vipsDecode(bytes, format);
-        image.setSourceDepth(pnmDepth(bytes, image.sourceDepth()));
+        image.setSourceDepth(pnmStoredDepth(bytes, image.sourceDepth()));
         return image;
     }
-    case ImageFormat::Tiff:
+    case ImageFormat::Tiff: {
+        Image image = vipsDecode(bytes, format);
+        image.setSourceDepth(tiffStoredDepth(bytes, image.sourceDepth()));
+        return image;
+    }
     case ImageFormat::Jpeg2000:
     case ImageFormat::WebP:
     case ImageFormat::Heif:

@@ -8,6 +8,7 @@
 #include "imaging/Palette.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PixelAdjustments.h"
+#include "imaging/PnmCodec.h"
 #include "imaging/TgaCodec.h"
 #include "imaging/VipsBackend.h"
 #include "imaging/WbmpCodec.h"
@@ -60,25 +61,12 @@ std::vector<std::uint8_t> encodeGif(const Image& image) {
     return vipsEncode(image, ImageFormat::Gif, options);
 }
 
-std::vector<std::uint8_t> encodePnm(const Image& image, std::string_view extension) {
-    VipsSaveOptions options;
-    if (extension == "pbm") {
-        options.suffix = ".pbm";
-        Image grey = toGrey(compositeOverWhite(image));
-        for (int y = 0; y < grey.height(); ++y) {
-            std::uint8_t* p = grey.row(y);
-            for (int x = 0; x < grey.width(); ++x)
-                p[x] = p[x] >= 128 ? 255 : 0;
-        }
-        return vipsEncode(grey, ImageFormat::Pnm, options);
-    }
-    if (extension == "pgm") {
-        options.suffix = ".pgm";
-        return vipsEncode(toGrey(compositeOverWhite(image)), ImageFormat::Pnm, options);
-    }
-    options.suffix = image.isGrey() && extension == "pnm" ? ".pgm" : ".ppm";
-    return vipsEncode(options.suffix == ".pgm" ? compositeOverWhite(image) : toRgb(image),
-                      ImageFormat::Pnm, options);
+PnmKind pnmKindFor(const Image& image, std::string_view extension) {
+    if (extension == "pbm")
+        return PnmKind::Bitmap;
+    if (extension == "pgm" || (extension != "ppm" && image.isGrey()))
+        return PnmKind::Graymap;
+    return PnmKind::Pixmap;
 }
 
 std::string lower(std::string_view text) {
@@ -141,7 +129,7 @@ std::vector<std::uint8_t> encodeImage(const Image& image, std::string_view exten
     case ImageFormat::Wbmp:
         return encodeWbmp(image);
     case ImageFormat::Pnm:
-        return encodePnm(image, ext);
+        return encodePnm(image, pnmKindFor(image, ext));
     case ImageFormat::Tiff:
         return vipsEncode(image, ImageFormat::Tiff, vipsOptions);
     case ImageFormat::Jpeg2000:

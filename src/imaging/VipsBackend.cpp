@@ -147,7 +147,7 @@ void attachMetadata(VImage& image, const Image& source) {
     image.set(VIPS_META_ORIENTATION, source.orientation());
 }
 
-std::string suffixFor(ImageFormat format, const Image& image, const VipsSaveOptions& options) {
+const char* suffixFor(ImageFormat format) {
     switch (format) {
     case ImageFormat::Png:
         return ".png";
@@ -155,10 +155,6 @@ std::string suffixFor(ImageFormat format, const Image& image, const VipsSaveOpti
         return ".gif";
     case ImageFormat::Tiff:
         return ".tif";
-    case ImageFormat::Pnm:
-        if (!options.suffix.empty())
-            return options.suffix;
-        return image.isGrey() ? ".pgm" : ".ppm";
     case ImageFormat::Jpeg2000:
         return ".jp2";
     case ImageFormat::WebP:
@@ -184,10 +180,6 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
         break;
     case ImageFormat::Gif:
         o->set("bitdepth", options.paletteBits > 0 ? options.paletteBits : 8)->set("dither", 0.0);
-        break;
-    case ImageFormat::Pnm:
-        if (options.suffix == ".pbm")
-            o->set("bitdepth", 1);
         break;
     case ImageFormat::Tiff:
         o->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW)
@@ -241,13 +233,13 @@ Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format) {
 std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
                                      const VipsSaveOptions& options) {
     ensureVipsStarted();
-    const std::string suffix = suffixFor(format, image, options);
+    const char* suffix = suffixFor(format);
     try {
         VImage out = toVips(image);
         attachMetadata(out, image);
         void* buffer = nullptr;
         std::size_t size = 0;
-        out.write_to_buffer(suffix.c_str(), &buffer, &size, saveOptionsFor(format, options));
+        out.write_to_buffer(suffix, &buffer, &size, saveOptionsFor(format, options));
         std::unique_ptr<void, decltype(&g_free)> owner(buffer, &g_free);
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         return {bytes, bytes + size};

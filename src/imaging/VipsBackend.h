@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -26,10 +25,9 @@ struct VipsSaveOptions {
     int paletteBits = 0; // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none
     int greyBits = 0;    // PNG: bits of a grey image without palette (1 for black and white)
     int quality = 90;    // lossy formats (WebP, JPEG 2000)
-    std::string suffix;  // PNM: ".pbm", ".pgm" or ".ppm"; empty picks by the image
 };
 
-// Encodes to PNG, GIF, TIFF, PNM, JPEG 2000 or WebP in memory, keeping EXIF, ICC and XMP
+// Encodes to PNG, GIF, TIFF, JPEG 2000 or WebP in memory, keeping EXIF, ICC and XMP
 // where the format holds them.
 std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
                                      const VipsSaveOptions& options);

@@ -1,0 +1,151 @@
+// The hand-written codecs against an independent implementation: ImageMagick writes
+// variants our encoders never produce (RLE, OS/2 headers, 16-bit pixels), we decode them,
+// and ImageMagick must read what we write. TGA is left out: the ImageMagick build here
+// stores rows top first while its header declares bottom first; the hand-made files
+// below check TGA origins instead.
+#include "FixtureImages.h"
+#include "imaging/Imaging.h"
+
+#include <gtest/gtest.h>
+
+namespace vistorn::imaging {
+namespace {
+
+struct Variant {
+    const char* name;
+    const char* source; // "colour" (16 colours) or "bw"
+    const char* options;
+    const char* output;
+    int depth;
+    int tolerance;
+};
+
+constexpr Variant kVariants[] = {
+    {"bmp_rle8", "colour", "-type Palette -compress RLE", "BMP3:%s.bmp", 8, 0},
+    {"bmp_24", "colour", "-type TrueColor", "BMP3:%s.bmp", 24, 0},
+    {"bmp_os2", "colour", "-type Palette", "BMP2:%s.bmp", 4, 0},
+    {"bmp_rgb565", "colour", "-type TrueColor -define bmp:subtype=RGB565", "BMP:%s.bmp", 16, 10},
+    {"bmp_1bit", "bw", "-type Bilevel", "BMP3:%s.bmp", 1, 0},
+    {"pcx_colour", "colour", "", "PCX:%s.pcx", 8, 0},
+    {"pcx_bw", "bw", "-type Bilevel", "PCX:%s.pcx", 0, 0},
+    {"dcx", "colour", "", "DCX:%s.dcx", 8, 0},
+    {"ico", "colour", "", "ICO:%s.ico", 0, 0},
+    {"wbmp", "bw", "", "WBMP:%s.wbmp", 1, 0},
+    {"tiff_lzw", "colour", "-compress LZW", "TIFF:%s.tif", 4, 0}, // a 16-colour palette
+    {"tiff_fax", "bw", "-type Bilevel -compress Fax", "TIFF:%s.fax", 1, 0},
+};
+
+class ExternalDecoder : public ::testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override {
+        if (!testing::haveTool("convert"))
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    testing::TempDir dir;
+};
+
+Image sourceFor(const std::string& kind) {
+    if (kind == "bw")
+        return blackAndWhite(testing::gradient(37, 21));
+    return testing::blocks(37, 21, 16);
+}
+
+TEST_P(ExternalDecoder, ReadsWhatImageMagickWrites) {
+    const Variant& v = GetParam();
+    const Image source = sourceFor(v.source);
+    saveImage(source, dir.file("source.png"));
+    char output[512];
+    std::snprintf(output, sizeof output, v.output, dir.file(v.name).c_str());
+    ASSERT_EQ(testing::run("convert '" + dir.file("source.png") + "' " + v.options + " '" + output +
+                           "' 2>/dev/null"),
+              0);
+    const std::string written = std::string(output).substr(std::string(output).find(':') + 1);
+    const Image loaded = loadImage(written);
+    EXPECT_EQ(loaded.width(), source.width());
+    EXPECT_EQ(loaded.height(), source.height());
+    if (v.depth != 0) {
+        EXPECT_EQ(loaded.sourceDepth(), v.depth);
+    }
+    EXPECT_LE(testing::maxDifference(toRgb(loaded), toRgb(source)), v.tolerance);
+}
+
+std::string variantName(const ::testing::TestParamInfo<Variant>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMagick, ExternalDecoder, ::testing::ValuesIn(kVariants), variantName);
+
+TEST(ExternalEncoder, ImageMagickReadsWhatWeWrite) {
+    if (!testing::haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    testing::TempDir dir;
+    const Image colour = testing::blocks(37, 21, 16);
+    const Image bw = blackAndWhite(testing::gradient(37, 21));
+    // Monochrome PCX is left out: ImageMagick reads its bits the other way round, while
+    // the ZSoft description (set bit = white) is what the decoder above follows.
+    for (const char* ext : {"bmp", "pcx", "tga", "ico", "wbmp"}) {
+        for (const Image* image : {&colour, &bw}) {
+            const std::string kind = ext;
+            if ((kind == "pcx" && image == &bw) || (kind == "wbmp" && image == &colour))
+                continue;
+            SCOPED_TRACE(std::string(ext) + (image == &bw ? " bw" : " colour"));
+            const std::string ours = dir.file(std::string("ours.") + ext);
+            saveImage(*image, ours);
+            const std::string back = dir.file("back.png");
+            ASSERT_EQ(testing::run("convert '" + ours + "' '" + back + "' 2>/dev/null"), 0);
+            const Image seen = loadImage(back);
+            EXPECT_LE(testing::maxDifference(toRgb(seen), toRgb(*image)), 0);
+        }
+    }
+}
+
+// A 2 × 2 picture, red green / blue white, as bytes in each TGA layout.
+std::vector<std::uint8_t> tga(int type, int descriptor, const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::uint8_t> bytes{
+        0, 0,  std::uint8_t(type),      0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2,
+        0, 24, std::uint8_t(descriptor)};
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
+}
+
+TEST(HandMadeFiles, TgaOriginsAndRunLengthPackets) {
+    const std::uint8_t red[] = {0, 0, 255}, green[] = {0, 255, 0}, blue[] = {255, 0, 0},
+                       white[] = {255, 255, 255};
+    auto join = [](std::initializer_list<const std::uint8_t*> colours) {
+        std::vector<std::uint8_t> out;
+        for (const auto* c : colours)
+            out.insert(out.end(), c, c + 3);
+        return out;
+    };
+    std::vector<std::uint8_t> runs{0x81}; // two of the same, then two literal pixels
+    runs.insert(runs.end(), blue, blue + 3);
+    runs.push_back(0x01);
+    const auto literal = join({red, green});
+    runs.insert(runs.end(), literal.begin(), literal.end());
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool bottomAllBlue;
+    };
+    const Case cases[] = {
+        {"bottom-up", tga(2, 0, join({blue, white, red, green})), false},
+        {"top-down", tga(2, 0x20, join({red, green, blue, white})), false},
+        {"right-to-left", tga(2, 0x30, join({green, red, white, blue})), false},
+        {"rle bottom-up", tga(10, 0, runs), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Image image = decodeImage(c.bytes, "tga");
+        ASSERT_EQ(image.width(), 2);
+        ASSERT_EQ(image.channels(), 3);
+        const std::uint8_t* topLeft = image.pixel(0, 0);
+        EXPECT_EQ(topLeft[0], 255);
+        EXPECT_EQ(topLeft[1], 0);
+        EXPECT_EQ(image.pixel(1, 0)[1], 255); // green
+        EXPECT_EQ(image.pixel(0, 1)[2], 255); // blue
+        EXPECT_EQ(image.pixel(1, 1)[0], c.bottomAllBlue ? 0 : 255);
+    }
+}
+
+} // namespace
+} // namespace vistorn::imaging

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "imaging/Image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vistorn::imaging::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Smooth RGB ramps: red across, green down, blue along the diagonal.
+Image gradient(int width, int height, int channels = 3);
+// `colours` distinct colours in 4×4 blocks.
+Image blocks(int width, int height, int colours);
+// Gradient plus deterministic noise: lots of fine detail for the JPEG encoder.
+Image noisy(int width, int height);
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Largest difference of any channel value; images must have the same shape.
+int maxDifference(const Image& a, const Image& b);
+
+// Runs a shell command, returns its exit status.
+int run(const std::string& command);
+bool haveTool(const std::string& name);
+
+// A minimal EXIF block ("Exif\0\0" + TIFF) with only an orientation tag.
+std::vector<std::uint8_t> exifWithOrientation(int orientation, bool bigEndian = false);
+
+} // namespace vistorn::imaging::testing
