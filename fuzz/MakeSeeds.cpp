@@ -1,0 +1,85 @@
+// Writes a small seed corpus for every fuzz target into the folder given as argument:
+// tiny images in each layout the encoders produce, plus hand-made variants they never
+// produce (run-length BMP and TGA, DCX).
+#include "imaging/Imaging.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace vistorn::imaging;
+namespace fs = std::filesystem;
+
+namespace {
+
+Image pattern(int width, int height, int channels, int colours) {
+    Image image(width, height, channels);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                image.pixel(x, y)[c] =
+                    std::uint8_t(((x + 2 * y + c) % colours) * 255 / std::max(1, colours - 1));
+    return image;
+}
+
+void write(const fs::path& folder, const std::string& name,
+           const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<Image> samples() {
+    return {pattern(5, 3, 3, 256), pattern(7, 5, 4, 256), pattern(6, 4, 1, 256),
+            pattern(9, 3, 3, 2),   pattern(8, 8, 3, 16),  pattern(17, 9, 1, 2)};
+}
+
+void encodeAll(const fs::path& folder, const char* extension) {
+    int index = 0;
+    for (const Image& image : samples()) {
+        try {
+            write(folder, std::to_string(index++) + "." + extension, encodeImage(image, extension));
+        } catch (const ImagingError&) {
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    encodeAll(root / "jpeg", "jpg");
+    encodeAll(root / "lossless_transform", "jpg");
+    for (const char* ext : {"png", "gif", "tif", "ppm", "pgm", "pbm", "webp", "jp2"})
+        encodeAll(root / "vips_formats", ext);
+    encodeAll(root / "bmp", "bmp");
+    encodeAll(root / "ico", "ico");
+    encodeAll(root / "ico", "bmp");
+    encodeAll(root / "pcx_dcx", "pcx");
+    encodeAll(root / "tga", "tga");
+    encodeAll(root / "wbmp", "wbmp");
+    encodeAll(root / "camera_raw", "tif");
+
+    // RLE8 bitmap, 4 × 2: a run of 4, end of line, an absolute run of 4, end of bitmap.
+    std::vector<std::uint8_t> rle{
+        'B', 'M', 0, 0, 0, 0, 0,   0,   0,   0, 62, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0,
+        1,   0,   8, 0, 1, 0, 0,   0,   0,   0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0,
+        0,   0,   0, 0, 0, 0, 255, 255, 255, 0, 4,  1, 0, 0, 0,  4, 0, 1, 0, 1, 0, 0, 0, 1};
+    write(root / "bmp", "rle8.bmp", rle);
+    // Run-length TGA, 2 × 2 true colour.
+    std::vector<std::uint8_t> tga{0, 0,  10, 0,    0,   0, 0, 0,    0, 0, 0,   0, 2,   0, 2,
+                                  0, 24, 0,  0x81, 255, 0, 0, 0x01, 0, 0, 255, 0, 255, 0};
+    write(root / "tga", "rle.tga", tga);
+    // DCX: the page table, then one PCX page.
+    const auto page = encodeImage(pattern(8, 8, 3, 16), "pcx");
+    std::vector<std::uint8_t> dcx{0xB1, 0x68, 0xDE, 0x3A, 12, 0, 0, 0, 0, 0, 0, 0};
+    dcx.insert(dcx.end(), page.begin(), page.end());
+    write(root / "pcx_dcx", "page.dcx", dcx);
+    return 0;
+}
