@@ -2,7 +2,6 @@
 
 #include "text/TextHelpers.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -19,6 +18,8 @@ KvFindFiles* KvFindFiles::Create(FoundHandler onFound) {
 KvFindFiles::KvFindFiles(FoundHandler handler) : onFound(std::move(handler)) {}
 
 void KvFindFiles::Release() {
+    if (releasePending)
+        return; // already on its way out
     if (!running) {
         delete this;
         return;
@@ -28,14 +29,53 @@ void KvFindFiles::Release() {
     running = false;
 }
 
+namespace {
+
+// The next run of digits or of other characters from `at`.
+QStringView nextRun(QStringView text, qsizetype& at) {
+    const qsizetype start = at;
+    const bool digits = text.at(at).isDigit();
+    while (at < text.size() && text.at(at).isDigit() == digits)
+        ++at;
+    return text.mid(start, at - start);
+}
+
+// Runs of digits compare by value, other text without regard to case.
+int compareRuns(QStringView a, QStringView b) {
+    if (a.at(0).isDigit() && b.at(0).isDigit()) {
+        const auto significant = [](QStringView run) {
+            qsizetype zeros = 0;
+            while (zeros + 1 < run.size() && run.at(zeros) == QLatin1Char('0'))
+                ++zeros;
+            return run.mid(zeros);
+        };
+        const QStringView x = significant(a);
+        const QStringView y = significant(b);
+        if (x.size() != y.size())
+            return x.size() < y.size() ? -1 : 1;
+        return x.compare(y);
+    }
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+int CompareNames(const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const int order = compareRuns(nextRun(a, i), nextRun(b, j));
+        if (order != 0)
+            return order;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b); // equal but for case or leading zeros: still a fixed order
+}
+
 QStringList SortedNames(QStringList names) {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int order = collator.compare(a, b);
-        return order != 0 ? order < 0 : a < b; // names equal but for case keep a fixed order
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return CompareNames(a, b) < 0; });
     return names;
 }
 

@@ -43,7 +43,8 @@ private:
     bool releasePending = false;
 };
 
-// The names of a folder's entries in file-manager order: case-insensitive, numbers by value.
+// File-manager order: case-insensitive, numbers by value ("img2" before "img10").
+int CompareNames(const QString& a, const QString& b);
 QStringList SortedNames(QStringList names);
 
 // The attribute bits of a folder entry as the scanner sees them.

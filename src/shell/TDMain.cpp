@@ -27,6 +27,14 @@ const QString keyNavHeight = QStringLiteral("NavHeight");
 const QString keyFont = QStringLiteral("Font");
 const QString keyBackgroundColor = QStringLiteral("BackgroundColor");
 const QString keyShowColor = QStringLiteral("ShowColor");
+// Gives the first pane of a two-pane splitter its size; the second takes the rest.
+void SetFirstPaneSize(QSplitter* splitter, int size) {
+    const int total =
+        (splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height()) -
+        splitter->handleWidth();
+    splitter->setSizes({size, qMax(total - size, 1)});
+}
+
 } // namespace
 
 TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
@@ -159,15 +167,14 @@ void TDMain::CtrlStartTimerTimer() {
                             application->GetInt(QStringLiteral("MaxCacheSize")),
                             application->GetInt(QStringLiteral("ThumbQuality")));
     if (restoreLayout) {
-        const int navWidth = application->GetInt(keyNavWidth);
-        CtrlSplitMain->setSizes({navWidth, qMax(CtrlSplitMain->width() - navWidth, 1)});
-        const int navHeight = application->GetInt(keyNavHeight);
-        CtrlSplitNav->setSizes({navHeight, qMax(CtrlSplitNav->height() - navHeight, 1)});
         if (application->HasKey(QStringLiteral("WindowWidth")))
             SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
                              application->GetInt(QStringLiteral("WindowTop")),
                              application->GetInt(QStringLiteral("WindowWidth")),
                              application->GetInt(QStringLiteral("WindowHeight")));
+        QCoreApplication::processEvents(); // the panes are sized within the restored window
+        SetFirstPaneSize(CtrlSplitMain, application->GetInt(keyNavWidth));
+        SetFirstPaneSize(CtrlSplitNav, application->GetInt(keyNavHeight));
     }
     QCoreApplication::processEvents();
     if (!group)

@@ -212,6 +212,7 @@ void TDMain::buildPanes() {
     CtrlThumbs->setAutoFillBackground(true);
     CtrlSplitNav->addWidget(PnlDir);
     CtrlSplitNav->addWidget(CtrlThumbs);
+    CtrlSplitNav->setStretchFactor(1, 1); // the folder part keeps its height as the window grows
     CtrlSplitNav->setSizes({156, 500});
 
     PnlSlide = namedPanel("PnlSlide", CtrlSplitMain);
@@ -228,7 +229,7 @@ void TDMain::buildPanes() {
 
     CtrlSplitMain->addWidget(PnlNav);
     CtrlSplitMain->addWidget(PnlSlide);
-    CtrlSplitMain->setStretchFactor(1, 1);
+    CtrlSplitMain->setStretchFactor(1, 1); // the navigator keeps its width as the window grows
     CtrlSplitMain->setSizes({194, 798});
 
     buildMenu();

@@ -22,6 +22,21 @@ struct Options {
     QString path;
 };
 
+// --help and --version answer without a display, before the window system is opened.
+bool onlyAsksForInformation(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h" || argument == "--version" || argument == "-v")
+            return true;
+    }
+    return false;
+}
+
+void describeApplication(QCoreApplication& app) {
+    app.setApplicationName(QStringLiteral("Vistorn"));
+    app.setApplicationVersion(QStringLiteral(VISTORN_VERSION));
+}
+
 Options parseCommandLine(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -45,6 +60,12 @@ Options parseCommandLine(const QCoreApplication& app) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (onlyAsksForInformation(argc, argv)) {
+        QCoreApplication info(argc, argv);
+        describeApplication(info);
+        parseCommandLine(info); // prints and exits
+        return 0;
+    }
     VistornApplication app(argc, argv);
     const Options options = parseCommandLine(app);
 

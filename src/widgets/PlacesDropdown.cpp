@@ -32,6 +32,9 @@ bool isInside(const QString& path, const QString& folder) {
 
 PlacesDropdown::PlacesDropdown(QWidget* parent) : QComboBox(parent) {
     setMaxVisibleItems(12);
+    // Long volume names must not keep the navigator from being made narrow.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
     refresh();
     connect(this, &QComboBox::activated, this,
             [this](int index) { Q_EMIT placeChosen(placePath(index)); });

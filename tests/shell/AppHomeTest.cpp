@@ -1,0 +1,52 @@
+#include "shell/AppHome.h"
+
+#include "TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+TEST(ChooseAppHome, OptionThenEnvironmentThenWritableProgramFolderThenUserData) {
+    test::TempFolder program;
+    const QString user = "/nonexistent-user-data";
+    EXPECT_EQ(ChooseAppHome("/opt/a", "/opt/b", program.path(), user).folder,
+              QStringLiteral("/opt/a/"));
+    EXPECT_EQ(ChooseAppHome("", "/opt/b", program.path(), user).folder, QStringLiteral("/opt/b/"));
+    const AppHome portable = ChooseAppHome("", "", program.path(), user);
+    EXPECT_EQ(portable.folder, program.path());
+    EXPECT_FALSE(portable.seedAll);
+    const AppHome installed = ChooseAppHome("", "", "/nonexistent-program", user);
+    EXPECT_EQ(installed.folder, QStringLiteral("/nonexistent-user-data/vistorn/"));
+    EXPECT_TRUE(installed.seedAll);
+}
+
+TEST(SeedAppHome, LaysDownMissingFilesAndNeverOverwritesTheUsers) {
+    test::TempFolder shipped;
+    test::TempFolder user;
+    for (const char* name : {"app.inf", "colors.dat", "help.dat", "help.htm"})
+        shipped.write(name, QByteArray("shipped ") + name);
+    user.write("vistorn/app.inf", "mine");
+    const QString home = user.file("vistorn/");
+
+    EXPECT_TRUE(SeedAppHome(home, shipped.path(), true).isEmpty());
+    EXPECT_EQ(user.read("vistorn/app.inf"), QByteArray("mine"));
+    EXPECT_EQ(user.read("vistorn/colors.dat"), QByteArray("shipped colors.dat"));
+    EXPECT_EQ(user.read("vistorn/help.htm"), QByteArray("shipped help.htm"));
+}
+
+TEST(SeedAppHome, AChosenHomeGetsTheHelpButNoSettings) {
+    test::TempFolder shipped;
+    test::TempFolder home;
+    for (const char* name : {"app.inf", "colors.dat", "help.dat", "help.htm"})
+        shipped.write(name, "x");
+    SeedAppHome(home.path(), shipped.path(), false);
+    EXPECT_TRUE(QFileInfo::exists(home.file("help.dat")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("app.inf")));
+    EXPECT_FALSE(QFileInfo::exists(home.file("colors.dat")));
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "shell/TDMain.h"
+
+#include "TempFolder.h"
+#include "settings/KvApplication.h"
+#include "text/TextHelpers.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/FolderTree.h"
+#include "widgets/Prompter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QSplitter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+QByteArray shippedSettings() {
+    QFile file(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+class TDMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAppDir(home.path());
+        pictures.write("b.jpg", "x");
+        pictures.write("a.png", "x");
+        pictures.write("notes.txt", "x");
+        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+            prompts << prompt.text;
+            return widgets::PromptAnswer{};
+        });
+    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
+
+    // The shipped settings with "Dir" pointing at the test's picture folder.
+    void writeShippedSettings(const QByteArray& extra = {}) {
+        QByteArray settings = shippedSettings();
+        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
+        home.write("app.inf", settings + extra);
+    }
+    void startUp(TDMain& window) {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 3000);
+    }
+    // Asks to close twice as the window's close box would: refused, then allowed after the timer.
+    void closeFully(TDMain& window) {
+        window.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    }
+    QString setting(const char* key) {
+        KvApplication settings(nullptr);
+        return settings.GetValue(QString::fromLatin1(key));
+    }
+
+    test::TempFolder home;
+    test::TempFolder pictures;
+    QStringList prompts;
+};
+
+TEST_F(TDMainTest, StartUpRestoresPanesAndGeometryAndOpensTheStoredFolder) {
+    writeShippedSettings();
+    TDMain window;
+    startUp(window);
+    EXPECT_EQ(window.CurrentFolder(), pictures.path());
+    EXPECT_EQ(window.findChild<widgets::FolderTree*>("CtrlDir")->selectedPath() + "/",
+              pictures.path());
+    EXPECT_EQ(window.findChild<QWidget*>("PnlNav")->width(), 304);
+    EXPECT_EQ(window.findChild<QWidget*>("PnlDir")->height(), 234);
+    EXPECT_EQ(window.frameGeometry(), QRect(4, 4, 997, 745));
+    ASSERT_NE(window.Group(), nullptr);
+    EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg"}));
+    EXPECT_EQ(window.Group()->CurrentIndex, 0);
+    EXPECT_EQ(window.Group()->SlideDelay, 5000);
+    EXPECT_EQ(window.windowTitle(), TDMain::Caption());
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(TDMainTest, TheFirstCloseIsRefusedWithTheBannerAndTheSecondStoresTheNewLayout) {
+    writeShippedSettings();
+    TDMain window;
+    startUp(window);
+    window.setGeometry(30, 40, 1100, 700);
+    QTest::qWait(20);
+    const QRect frame = window.frameGeometry();
+    window.findChild<QSplitter*>("CtrlSplitMain")->setSizes({250, 800});
+    QTest::qWait(20);
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), TDMain::ClosingCaption());
+    EXPECT_EQ(window.Group(), nullptr);
+    QTest::qWait(1000);
+    EXPECT_TRUE(window.isVisible()); // the close waits for the timer
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 3000);
+
+    EXPECT_EQ(setting("WindowLeft").toInt(), frame.x());
+    EXPECT_EQ(setting("WindowTop").toInt(), frame.y());
+    EXPECT_EQ(setting("WindowWidth").toInt(), frame.width());
+    EXPECT_EQ(setting("WindowHeight").toInt(), frame.height());
+    EXPECT_EQ(setting("NavWidth"), "250");
+    EXPECT_EQ(setting("NavHeight"), "234");
+    EXPECT_EQ(setting("Dir") + "/", pictures.path());
+    EXPECT_EQ(setting("Font"), "Comic Sans MS++8+16777215+");
+    EXPECT_EQ(setting("BackgroundColor"), "0");
+    EXPECT_EQ(setting("ShowColor"), "0");
+}
+
+TEST_F(TDMainTest, AMaximisedCloseLeavesTheWindowKeysAsTheyWere) {
+    writeShippedSettings();
+    const QByteArray before = home.read("app.inf");
+    TDMain window;
+    startUp(window);
+    window.showMaximized();
+    QTest::qWait(50);
+    closeFully(window);
+    EXPECT_EQ(home.read("app.inf"), before);
+}
+
+TEST_F(TDMainTest, AFirstRunOpensNothingUntilTheUserPicksAFolder) {
+    TDMain window;
+    startUp(window);
+    EXPECT_EQ(window.Group()->Folder, QString());
+    EXPECT_EQ(window.Group()->SlideDelay, 6000);
+    window.findChild<widgets::FolderTree*>("CtrlDir")->selectPath(pictures.path());
+    EXPECT_EQ(window.Group()->Folder, pictures.path());
+    EXPECT_EQ(window.Group()->Names.size(), 2);
+    closeFully(window);
+    EXPECT_EQ(setting("Dir") + "/", pictures.path());
+    EXPECT_FALSE(setting("NavHeight").isEmpty());
+}
+
+TEST_F(TDMainTest, ADamagedSettingsFileStartsNormallyAndLosesNothing) {
+    const QByteArray junk("\x01\xfe\xff junk without equals\r\n", 26);
+    const QByteArray longLine = "Long=" + QByteArray(100000, 'y') + "\r\n";
+    home.write("app.inf",
+               junk + longLine +
+                   "NAVHEIGHT=200\r\nNavHeight=300\r\nDir=/no/such/folder\r\nDelay=10\r\n"
+                   "Font=Arial\r\n");
+    TDMain window;
+    startUp(window);
+    EXPECT_EQ(window.CurrentFolder(), QString());
+    EXPECT_EQ(window.Group()->SlideDelay, 10000);
+    EXPECT_EQ(window.findChild<QWidget*>("PnlDir")->height(), 200);
+    closeFully(window);
+    const QByteArray after = home.read("app.inf");
+    EXPECT_TRUE(after.startsWith(junk + longLine));
+    EXPECT_TRUE(after.contains("NavHeight=300\r\n")); // the second spelling is kept untouched
+}
+
+TEST_F(TDMainTest, ALargeFontGoesToTheTreeAndElevenPointsToTheDropDown) {
+    writeShippedSettings("Font=Arial+B+16+255+\r\n");
+    home.write("app.inf", home.read("app.inf").replace("Font=Comic Sans MS++8+16777215+\r\n", ""));
+    TDMain window;
+    startUp(window);
+    EXPECT_EQ(window.findChild<QWidget*>("CtrlDir")->font().pointSize(), 16);
+    EXPECT_TRUE(window.findChild<QWidget*>("CtrlDir")->font().bold());
+    EXPECT_EQ(window.findChild<QWidget*>("CtrlDirDropdown")->font().pointSize(), 11);
+    EXPECT_EQ(window.Group()->ThumbFont, "Arial+B+16+255+");
+    closeFully(window);
+    EXPECT_EQ(setting("Font"), "Arial+B+16+255+");
+}
+
+TEST_F(TDMainTest, AnImageOnTheCommandLineOpensItsFolderWithItSelected) {
+    TDMain window;
+    window.SetStartPath(pictures.file("b.jpg"));
+    startUp(window);
+    EXPECT_EQ(window.CurrentFolder(), pictures.path());
+    EXPECT_EQ(window.Group()->CurrentFile, pictures.file("b.jpg"));
+}
+
+TEST_F(TDMainTest, AnUnwritableSettingsFolderGivesOneMessageAndTheProgramGoesOn) {
+    writeShippedSettings();
+    TDMain window;
+    startUp(window);
+    SetAppDir(home.file("app.inf/")); // a file where the folder should be: nothing can be written
+    closeFully(window);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.first().contains("could not be saved"));
+}
+
+TEST_F(TDMainTest, TheMenuBarHasTheDesignedCaptionsAndShortcuts) {
+    TDMain window;
+    EXPECT_EQ(window.findChild<QAction*>("MPrevSlide")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(window.findChild<QAction*>("MNextSlide")->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(window.findChild<QAction*>("Exit1")->text(), "E&xit");
+    EXPECT_TRUE(window.findChild<QAction*>("Exit1")->isEnabled());
+    EXPECT_FALSE(window.findChild<QAction*>("MCrop")->isVisible());
+    EXPECT_EQ(window.findChild<QComboBox*>("DZoom")->itemText(0), "Fit");
+}
+
+} // namespace
