@@ -1,0 +1,77 @@
+#pragma once
+// A strip of captioned thumbnails laid out in as many columns as fit. Items
+// show an image handed to them, or load their source file on a worker thread
+// when they scroll into view; only visible items are drawn, and a bounded
+// cache keeps the decoded thumbnails of the recently shown items.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace vistorn::widgets {
+
+class ThumbStrip : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // How a loaded source image is scaled down to thumbnail size.
+    enum class Filter { None, Linear, Lanczos };
+
+    explicit ThumbStrip(QWidget* parent = nullptr);
+    ~ThumbStrip() override;
+
+    // Items.
+    int addItem();                   // appends an empty item; returns its index
+    void removeItem(int index);
+    void clear();
+    int count() const;
+
+    // The item shows this file, loaded (off the UI thread) and fitted when it is first drawn.
+    void setItemSource(int index, const QString& file);
+    QString itemSource(int index) const;
+    // The item shows this image (already thumbnail-sized) until its source changes.
+    void setItemImage(int index, const QImage& image);
+    // Loads and fits the item's source now, on the calling thread; a null image when it cannot.
+    QImage loadItemNow(int index);
+    // Forgets what the item showed and draws it again from its source.
+    void redrawItem(int index);
+    void setItemCaption(int index, const QString& caption);
+    QString itemCaption(int index) const;
+
+    // Selection; setSelectedIndex never raises imageSelected.
+    int selectedIndex() const;
+    void setSelectedIndex(int index);
+
+    // Appearance.
+    void setThumbSize(int width, int height);
+    int thumbWidth() const;
+    int thumbHeight() const;
+    void setBottomGap(int pixels); // room below each thumbnail for its caption
+    void setCaptionFont(const QFont& font, const QColor& color);
+    void setStripColor(const QColor& color);
+    void setThumbColor(const QColor& color);
+    void setFilter(Filter filter);
+    Filter filter() const;
+
+    // How many decoded thumbnails are kept at most (140 by default).
+    static constexpr int CachedThumbnails = 140;
+
+Q_SIGNALS:
+    // The user chose an item (click or keyboard).
+    void imageSelected(QObject* sender, int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace vistorn::widgets
