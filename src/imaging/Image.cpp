@@ -3,9 +3,57 @@
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace vistorn::imaging {
+
+namespace {
+
+constexpr std::size_t kHugePage = 2u << 20;
+
+// Zeroed pixel memory. Large blocks come straight from the kernel, already zero and not
+// yet touched, so they are offered transparent huge pages: a full-size photograph then
+// costs dozens of page faults instead of tens of thousands.
+std::uint8_t* allocatePixels(std::size_t bytes) {
+    void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (!memory)
+        throw std::bad_alloc();
+    if (bytes >= 4 * kHugePage) {
+        const auto start =
+            (reinterpret_cast<std::uintptr_t>(memory) + kHugePage - 1) & ~(kHugePage - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kHugePage - 1);
+        if (end > start)
+            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    return static_cast<std::uint8_t*>(memory);
+}
+
+} // namespace
+
+void Image::FreePixels::operator()(std::uint8_t* pixels) const noexcept {
+    std::free(pixels);
+}
+
+Image::Image(const Image& other)
+    : width_(other.width_), height_(other.height_), channels_(other.channels_),
+      stride_(other.stride_), sourceDepth_(other.sourceDepth_), orientation_(other.orientation_),
+      metadata_(other.metadata_) {
+    if (other.pixels_) {
+        pixels_.reset(allocatePixels(other.byteCount()));
+        std::memcpy(pixels_.get(), other.pixels_.get(), other.byteCount());
+    }
+}
+
+Image& Image::operator=(const Image& other) {
+    if (this != &other) {
+        Image copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 Image::Image(int width, int height, int channels) {
     if (channels < 1 || channels > 4)
@@ -17,7 +65,7 @@ Image::Image(int width, int height, int channels) {
     channels_ = channels;
     stride_ = (std::size_t(width) * std::size_t(channels) + 3) & ~std::size_t(3);
     sourceDepth_ = 8 * channels;
-    pixels_.assign(stride_ * std::size_t(height), 0);
+    pixels_.reset(allocatePixels(stride_ * std::size_t(height)));
 }
 
 bool Image::samePixels(const Image& other) const noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -21,6 +22,11 @@ public:
     Image() = default;
     // A zero-filled image. Checks the pixel limit before allocating.
     Image(int width, int height, int channels);
+    Image(const Image& other);
+    Image& operator=(const Image& other);
+    Image(Image&&) noexcept = default;
+    Image& operator=(Image&&) noexcept = default;
+    ~Image() = default;
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
@@ -30,11 +36,12 @@ public:
     bool hasAlpha() const noexcept { return channels_ == 2 || channels_ == 4; }
     bool isGrey() const noexcept { return channels_ <= 2; }
 
-    std::uint8_t* data() noexcept { return pixels_.data(); }
-    const std::uint8_t* data() const noexcept { return pixels_.data(); }
-    std::uint8_t* row(int y) noexcept { return pixels_.data() + stride_ * std::size_t(y); }
+    std::uint8_t* data() noexcept { return pixels_.get(); }
+    const std::uint8_t* data() const noexcept { return pixels_.get(); }
+    std::size_t byteCount() const noexcept { return stride_ * std::size_t(height_); }
+    std::uint8_t* row(int y) noexcept { return pixels_.get() + stride_ * std::size_t(y); }
     const std::uint8_t* row(int y) const noexcept {
-        return pixels_.data() + stride_ * std::size_t(y);
+        return pixels_.get() + stride_ * std::size_t(y);
     }
     std::uint8_t* pixel(int x, int y) noexcept { return row(y) + std::size_t(x) * channels_; }
     const std::uint8_t* pixel(int x, int y) const noexcept {
@@ -68,7 +75,10 @@ private:
     std::size_t stride_ = 0;
     int sourceDepth_ = 0;
     int orientation_ = 1;
-    std::vector<std::uint8_t> pixels_;
+    struct FreePixels {
+        void operator()(std::uint8_t* pixels) const noexcept;
+    };
+    std::unique_ptr<std::uint8_t[], FreePixels> pixels_;
     Metadata metadata_;
 };
 

@@ -120,7 +120,23 @@ struct TurboHandleCloser {
     void operator()(void* handle) const noexcept { tjDestroy(handle); }
 };
 
-std::vector<std::uint8_t> runTransform(std::span<const std::uint8_t> jpeg, int operation) {
+// The transformed file, in TurboJPEG's own buffer so that it is never copied on its way
+// to disk.
+class TurboBuffer {
+public:
+    TurboBuffer() = default;
+    TurboBuffer(unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    std::span<std::uint8_t> bytes() noexcept { return {data_.get(), size_}; }
+
+private:
+    struct Free {
+        void operator()(unsigned char* data) const noexcept { tjFree(data); }
+    };
+    std::unique_ptr<unsigned char, Free> data_;
+    std::size_t size_ = 0;
+};
+
+TurboBuffer runTransform(std::span<const std::uint8_t> jpeg, int operation) {
     std::unique_ptr<void, TurboHandleCloser> handle(tjInitTransform());
     if (!handle)
         throw ImagingError(ImagingError::Kind::CannotWrite,
@@ -132,7 +148,7 @@ std::vector<std::uint8_t> runTransform(std::span<const std::uint8_t> jpeg, int o
     unsigned long outputSize = 0;
     const int status =
         tjTransform(handle.get(), jpeg.data(), jpeg.size(), 1, &output, &outputSize, &transform, 0);
-    std::unique_ptr<unsigned char, decltype(&tjFree)> owner(output, &tjFree);
+    TurboBuffer result(output, outputSize);
     // A truncated file would come out with grey blocks; other warnings are harmless.
     const bool failed =
         status != 0 && (tjGetErrorCode(handle.get()) != TJERR_WARNING ||
@@ -142,7 +158,28 @@ std::vector<std::uint8_t> runTransform(std::span<const std::uint8_t> jpeg, int o
         throw ImagingError(ImagingError::Kind::CannotWrite,
                            std::string("The JPEG file cannot be transformed without loss: ") +
                                tjGetErrorStr2(handle.get()) + ".");
-    return {output, output + outputSize};
+    return result;
+}
+
+// Runs the transform and resets the orientation; `transformed` receives the new file
+// unless the pixels stay as they are, in which case the original is patched in place.
+void transformInto(std::span<std::uint8_t> original, std::span<const LosslessTransform> steps,
+                   TurboBuffer& transformed, std::span<std::uint8_t>& result) {
+    const JpegHeader header = readTransformableHeader(original);
+    const int orientation = readExifOrientation(readJpegMetadata(original).exif);
+    const int operation = combinedOperation(orientation, steps);
+    if (!header.knownSubsampling || !isPerfect(operation, header))
+        throw ImagingError(ImagingError::Kind::CannotWrite,
+                           "The JPEG file cannot be transformed without loss: its size does not "
+                           "fit the block grid.");
+    if (operation == TJXOP_NONE) {
+        result = original;
+    } else {
+        transformed = runTransform(original, operation);
+        result = transformed.bytes();
+    }
+    if (orientation != 1)
+        writeJpegFileOrientation(result, 1);
 }
 
 } // namespace
@@ -162,29 +199,24 @@ bool canTransformLosslessly(const std::string& path, std::span<const LosslessTra
 
 std::vector<std::uint8_t> transformJpeg(std::span<const std::uint8_t> jpeg,
                                         std::span<const LosslessTransform> steps) {
-    const JpegHeader header = readTransformableHeader(jpeg);
-    const int orientation = readExifOrientation(readJpegMetadata(jpeg).exif);
-    const int operation = combinedOperation(orientation, steps);
-    if (!header.knownSubsampling || !isPerfect(operation, header))
-        throw ImagingError(ImagingError::Kind::CannotWrite,
-                           "The JPEG file cannot be transformed without loss: its size does not "
-                           "fit the block grid.");
-    std::vector<std::uint8_t> result = operation == TJXOP_NONE
-                                           ? std::vector<std::uint8_t>(jpeg.begin(), jpeg.end())
-                                           : runTransform(jpeg, operation);
-    if (orientation != 1)
-        writeJpegFileOrientation(result, 1);
-    return result;
+    std::vector<std::uint8_t> original(jpeg.begin(), jpeg.end());
+    TurboBuffer transformed;
+    std::span<std::uint8_t> result;
+    transformInto(original, steps, transformed, result);
+    return {result.begin(), result.end()};
 }
 
 void transformJpegFile(const std::string& path, std::span<const LosslessTransform> steps) {
-    const auto original = readFileBytes(path);
+    auto original = readFileBytes(path);
     const int orientation = readExifOrientation(readJpegMetadata(original).exif);
     if (orientation == 1 && combinedOperation(1, steps) == TJXOP_NONE) {
         readTransformableHeader(original); // still report a file that is no JPEG
         return;
     }
-    writeFileAtomically(path, transformJpeg(original, steps));
+    TurboBuffer transformed;
+    std::span<std::uint8_t> result;
+    transformInto(original, steps, transformed, result);
+    writeFileAtomically(path, result);
 }
 
 } // namespace vistorn::imaging
