@@ -134,10 +134,14 @@ TEST(BadInput, FifoNamedLikeAnImageNeverBlocks) {
     EXPECT_THROW(readImageInfo(fifo), ImagingError);
 }
 
-TEST(BadInput, MissingAndUnreadableFilesCannotBeOpened) {
+TEST(BadInput, MissingFilesAndFoldersCannotBeOpened) {
     TempDir dir;
     EXPECT_EQ(kindOfLoading(dir.file("missing.png")), Kind::CannotOpen);
     EXPECT_EQ(kindOfLoading(dir.path().string()), Kind::CannotOpen) << "a folder";
+}
+
+TEST(BadInput, UnreadableFilesCannotBeOpened) {
+    TempDir dir;
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every file; unreadable files cannot be made";
     saveImage(testing::gradient(4, 4), dir.file("locked.png"));

@@ -35,6 +35,10 @@ constexpr Variant kVariants[] = {
     {"tiff_fax", "bw", "-type Bilevel -compress Fax", "TIFF:%s.fax", 1, 0},
 };
 
+void PrintTo(const Variant& v, std::ostream* out) {
+    *out << v.name;
+}
+
 class ExternalDecoder : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {

@@ -59,6 +59,10 @@ struct RoundTrip {
     int tolerance; // 0 for lossless formats
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* out) {
+    *out << c.extension << " depth " << c.depth;
+}
+
 std::string caseName(const ::testing::TestParamInfo<RoundTrip>& info) {
     static const char* names[] = {"rgb", "rgba", "grey", "bw", "colours16", "colours200"};
     return std::string(info.param.extension) + "_" + names[int(info.param.source)];
