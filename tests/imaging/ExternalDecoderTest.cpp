@@ -32,6 +32,10 @@ constexpr Variant kVariants[] = {
     {"ico", "colour", "", "ICO:%s.ico", 0, 0},
     {"wbmp", "bw", "", "WBMP:%s.wbmp", 1, 0},
     {"tiff_lzw", "colour", "-compress LZW", "TIFF:%s.tif", 4, 0}, // a 16-colour palette
+    {"jpeg_progressive", "colour", "-quality 95 -interlace JPEG", "JPEG:%s.jpg", 24, 40},
+    // CMYK goes through a colour profile here and through plain arithmetic in ImageMagick,
+    // so only gross errors count.
+    {"jpeg_cmyk", "colour", "-quality 95 -colorspace CMYK", "JPEG:%s.jpg", 32, 128},
     {"tiff_fax", "bw", "-type Bilevel -compress Fax", "TIFF:%s.fax", 1, 0},
 };
 
@@ -101,6 +105,52 @@ TEST(ExternalEncoder, ImageMagickReadsWhatWeWrite) {
             EXPECT_LE(testing::maxDifference(toRgb(seen), toRgb(*image)), 0);
         }
     }
+}
+
+// JPEG kinds our encoder never writes, made by libjpeg-turbo's own tool.
+TEST(ExternalJpeg, ArithmeticAndProgressiveFilesDecode) {
+    if (!testing::haveTool("cjpeg"))
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    testing::TempDir dir;
+    const Image source = testing::gradient(40, 30);
+    saveImage(source, dir.file("source.ppm"));
+    for (const char* options :
+         {"-arithmetic", "-progressive", "-grayscale", "-sample 1x1 -quality 100"}) {
+        SCOPED_TRACE(options);
+        const std::string out = dir.file("kind.jpg");
+        ASSERT_EQ(testing::run(std::string("cjpeg ") + options + " -outfile '" + out + "' '" +
+                               dir.file("source.ppm") + "'"),
+                  0);
+        const Image loaded = loadImage(out);
+        EXPECT_EQ(loaded.width(), 40);
+        const bool grey = std::string(options) == "-grayscale";
+        EXPECT_EQ(loaded.sourceDepth(), grey ? 8 : 24);
+        EXPECT_LE(testing::maxDifference(toRgb(loaded), grey ? toRgb(toGrey(source)) : source), 12);
+    }
+}
+
+// Formats that libvips writes and reads but the engine only reads.
+TEST(ExternalVips, ModernFormatsDecode) {
+    if (!testing::haveTool("vips"))
+        GTEST_SKIP() << "the vips tool is not installed";
+    testing::TempDir dir;
+    const Image source = testing::gradient(48, 32);
+    saveImage(source, dir.file("source.png"));
+    int decoded = 0;
+    for (const char* ext : {"heic", "avif", "jxl"}) {
+        const std::string out = dir.file(std::string("modern.") + ext);
+        if (testing::run("vips copy '" + dir.file("source.png") + "' '" + out +
+                         "' >/dev/null 2>&1") != 0)
+            continue; // this libvips build has no encoder for it
+        SCOPED_TRACE(ext);
+        const Image loaded = loadImage(out);
+        EXPECT_EQ(loaded.width(), 48);
+        EXPECT_EQ(loaded.height(), 32);
+        EXPECT_LE(testing::maxDifference(toRgb(loaded), source), 48);
+        ++decoded;
+    }
+    if (decoded == 0)
+        GTEST_SKIP() << "no HEIF, AVIF or JPEG XL encoder is available to make fixtures";
 }
 
 // A 2 × 2 picture, red green / blue white, as bytes in each TGA layout.

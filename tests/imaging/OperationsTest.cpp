@@ -2,8 +2,10 @@
 #include "FixtureImages.h"
 #include "imaging/Imaging.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace vistorn::imaging {
 namespace {
@@ -168,6 +170,44 @@ TEST(Operations, GreyAndColourConversions) {
     Image halfTransparent(1, 1, 4);
     halfTransparent.pixel(0, 0)[3] = 0; // fully transparent black
     EXPECT_EQ(toRgb(halfTransparent).pixel(0, 0)[0], 255) << "composited over white";
+}
+
+} // namespace
+} // namespace vistorn::imaging
+
+namespace vistorn::imaging {
+namespace {
+
+// Workers load, scale and save at the same time, as the thumbnail pool does.
+TEST(Concurrency, LoadScaleAndSaveFromSeveralThreads) {
+    testing::TempDir dir;
+    const std::vector<std::string> sources{dir.file("a.jpg"), dir.file("b.png"), dir.file("c.bmp"),
+                                           dir.file("d.gif")};
+    for (const auto& path : sources)
+        saveImage(reduceColors(testing::gradient(300, 200), 200, false), path);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                try {
+                    LoadOptions options;
+                    options.maxWidth = 64;
+                    options.maxHeight = 64;
+                    const Image thumb =
+                        sharpen(loadImage(sources[std::size_t((t + round) % 4)], options), 16, 2);
+                    if (thumb.width() != 64 || thumb.height() != 43)
+                        ++failures;
+                    saveImage(thumb, dir.file("out" + std::to_string(t) + ".jpg"), {88, 0});
+                    readImageInfo(dir.file("out" + std::to_string(t) + ".jpg"));
+                } catch (const ImagingError&) {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 } // namespace
