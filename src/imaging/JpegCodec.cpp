@@ -1,22 +1,19 @@
 #include "imaging/JpegCodec.h"
 
 #include "imaging/ImagingError.h"
+#include "imaging/JpegBandDecoder.h"
+#include "imaging/JpegErrors.h"
 #include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
 #include "imaging/PixelAdjustments.h"
 
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-// clang-format off
-#include <jpeglib.h>
 #include <turbojpeg.h>
-// clang-format on
 
 namespace vistorn::imaging {
 
@@ -64,22 +61,6 @@ tjscalingfactor chooseScale(int width, int height, int minWidth, int minHeight) 
     return best;
 }
 
-// libjpeg reports errors through a callback; the compressor below jumps back to its
-// caller with the message instead of exiting the program.
-struct JpegErrorManager {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-extern "C" void onJpegError(j_common_ptr info) {
-    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
-    (*info->err->format_message)(info, manager->message);
-    std::longjmp(manager->jump, 1);
-}
-
-extern "C" void onJpegMessage(j_common_ptr, int) {}
-
 struct CompressionInput {
     const Image* image;
     JpegSaveOptions options;
@@ -93,9 +74,7 @@ bool compressToMemory(const CompressionInput& input, unsigned char** buffer, uns
                       char* message) {
     jpeg_compress_struct info;
     JpegErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = onJpegError;
-    errors.base.emit_message = onJpegMessage;
+    info.err = installJpegErrorHandlers(errors);
     if (setjmp(errors.jump)) {
         std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
         jpeg_destroy_compress(&info);
@@ -131,6 +110,8 @@ bool compressToMemory(const CompressionInput& input, unsigned char** buffer, uns
 constexpr std::size_t kMaxMarkerPayload = 65533;
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 
+void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize);
+
 } // namespace
 
 JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg) {
@@ -164,19 +145,32 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     const int height = TJSCALED(header.height, scale);
     const bool grey = header.components == 1;
     Image image(width, height, grey ? 1 : 3);
-    auto handle = openDecompressor();
-    // Reduced decodes feed thumbnails, where the fast upsampler cannot be told apart.
-    const int flags = (scale.num == scale.denom) ? 0 : TJFLAG_FASTUPSAMPLE;
-    if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.data(), width,
-                      int(image.stride()), height, grey ? TJPF_GRAY : TJPF_RGB, flags) != 0) {
-        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || isFatalWarning(handle.get()))
-            failCorrupt(handle.get());
-    }
+    const bool fullSize = scale.num == scale.denom;
+    if (!(fullSize && decodeJpegInBands(jpeg, image)))
+        decodeInOnePass(jpeg, image, fullSize);
     image.setSourceDepth(8 * header.components);
     image.metadata() = readJpegMetadata(jpeg);
     image.setOrientation(readExifOrientation(image.metadata().exif));
     return image;
 }
+
+namespace {
+
+// TurboJPEG's decoder, for reduced sizes and files the band decoder leaves alone.
+void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize) {
+    const int width = image.width(), height = image.height();
+    const bool grey = image.channels() == 1;
+    auto handle = openDecompressor();
+    // Reduced decodes feed thumbnails, where the fast upsampler cannot be told apart.
+    const int flags = fullSize ? 0 : TJFLAG_FASTUPSAMPLE;
+    if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.data(), width,
+                      int(image.stride()), height, grey ? TJPF_GRAY : TJPF_RGB, flags) != 0) {
+        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || isFatalWarning(handle.get()))
+            failCorrupt(handle.get());
+    }
+}
+
+} // namespace
 
 std::vector<std::uint8_t> encodeJpeg(const Image& image, const JpegSaveOptions& options) {
     if (image.empty())

@@ -122,3 +122,32 @@ TEST(Jpeg, ExifOrientationIsReadInBothByteOrders) {
 
 } // namespace
 } // namespace vistorn::imaging
+
+namespace vistorn::imaging {
+namespace {
+
+// Large files decode in two bands on two threads; the pixels must be exactly those of
+// libjpeg-turbo's own one-pass decoder.
+TEST(JpegDecode, FullSizeMatchesDjpegBitForBit) {
+    if (!testing::haveTool("djpeg"))
+        GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+    testing::TempDir dir;
+    for (auto [width, height, channels] :
+         {std::tuple{2400, 1805, 3}, std::tuple{301, 203, 3}, std::tuple{2100, 2000, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const std::string jpeg = dir.file("large.jpg");
+        const Image source =
+            channels == 1 ? toGrey(testing::noisy(width, height)) : testing::noisy(width, height);
+        saveImage(source, jpeg, {90, 0});
+        const std::string ppm = dir.file("djpeg.pnm");
+        ASSERT_EQ(testing::run("djpeg -outfile '" + ppm + "' '" + jpeg + "'"), 0);
+        EXPECT_TRUE(loadImage(jpeg).samePixels(loadImage(ppm)));
+        // Cut short, the band decoder must notice as well.
+        auto bytes = testing::readBytes(jpeg);
+        bytes.resize(bytes.size() * 3 / 4);
+        EXPECT_THROW(decodeImage(bytes, "jpg"), ImagingError);
+    }
+}
+
+} // namespace
+} // namespace vistorn::imaging
