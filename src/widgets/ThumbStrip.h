@@ -8,8 +8,9 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QString>
-
 #include <memory>
 
 namespace vistorn::widgets {
@@ -24,7 +25,7 @@ public:
     ~ThumbStrip() override;
 
     // Items.
-    int addItem();                   // appends an empty item; returns its index
+    int addItem(); // appends an empty item; returns its index
     void removeItem(int index);
     void clear();
     int count() const;
@@ -58,6 +59,16 @@ public:
 
     // How many decoded thumbnails are kept at most (140 by default).
     static constexpr int CachedThumbnails = 140;
+
+    // Layout, in viewport coordinates: the item's cell (thumbnail, caption and the room for
+    // the selection frame), the item under a point (-1 for none).
+    int columnCount() const;
+    QRect itemRect(int index) const;
+    int indexAt(const QPoint& position) const;
+    void scrollToItem(int index);
+    // Decoded thumbnails held now, and loads whose results have not come back yet.
+    int cachedCount() const;
+    int loadsInFlight() const;
 
 Q_SIGNALS:
     // The user chose an item (click or keyboard).
