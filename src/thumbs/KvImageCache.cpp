@@ -1,0 +1,469 @@
+#include "thumbs/KvImageCache.h"
+
+#include "imaging/AtomicFile.h"
+#include "text/TextHelpers.h"
+#include "widgets/QImageFrom.h"
+#include "widgets/ThumbStrip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <climits>
+#include <exception>
+#include <utility>
+
+namespace vistorn {
+
+namespace {
+
+const QString DirNums = QStringLiteral("dirnums.dat");
+const QString DirSizes = QStringLiteral("dirsizes.dat");
+const QString FileDatesName = QStringLiteral("filedates.dat");
+const QString FileSizesName = QStringLiteral("filesizes.dat");
+
+constexpr int DefaultThumbSize = 96;
+constexpr int DefaultQuality = 1;
+constexpr qint64 DefaultMaxCacheSize = 100000000;
+// Longest stretch the UI thread spends storing finished thumbnails at a time.
+constexpr int DrainBudgetMs = 20;
+
+// Names that hold a line break cannot be kept in a line-per-entry list.
+bool FitsOnALine(const QString& text) {
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+}
+
+qint64 SizeOnDisk(const QString& file) {
+    try {
+        return FileSizeOf(file);
+    } catch (const FileError&) {
+        return 0;
+    }
+}
+
+// Bytes of the thumbnail files in a subfolder, its two lists not counted.
+qint64 ThumbBytesIn(const QString& subfolder) {
+    qint64 total = 0;
+    const QFileInfoList entries =
+        QDir(subfolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName() != FileDatesName && entry.fileName() != FileSizesName)
+            total += entry.size();
+    return total;
+}
+
+widgets::ThumbStrip::Filter StripFilter(imaging::Filter filter) {
+    switch (filter) {
+    case imaging::Filter::Lanczos3:
+        return widgets::ThumbStrip::Filter::Lanczos;
+    case imaging::Filter::Linear:
+        return widgets::ThumbStrip::Filter::Linear;
+    case imaging::Filter::None:
+        break;
+    }
+    return widgets::ThumbStrip::Filter::None;
+}
+
+imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
+    switch (filter) {
+    case widgets::ThumbStrip::Filter::Lanczos:
+        return imaging::Filter::Lanczos3;
+    case widgets::ThumbStrip::Filter::Linear:
+        return imaging::Filter::Linear;
+    case widgets::ThumbStrip::Filter::None:
+        break;
+    }
+    return imaging::Filter::None;
+}
+
+} // namespace
+
+KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
+    : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)),
+      generation(std::make_shared<std::atomic<quint64>>(0)) {
+    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    Load();
+}
+
+KvImageCache::~KvImageCache() {
+    Release();
+}
+
+QDateTime KvImageCache::Epoch() {
+    return QDateTime(QDate(1978, 1, 1), QTime(0, 0, 0), Qt::LocalTime);
+}
+
+std::optional<qint64> KvImageCache::FileStamp(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified().toLocalTime();
+    if (!modified.isValid())
+        return std::nullopt;
+    // Wall-clock difference, as the file-date format holds local times without a zone.
+    const QTime time = modified.time();
+    const QDateTime wall(modified.date(), QTime(time.hour(), time.minute(), time.second() & ~1),
+                         Qt::UTC);
+    const QDateTime epoch(QDate(1978, 1, 1), QTime(0, 0, 0), Qt::UTC);
+    return qAbs(epoch.secsTo(wall)) / 60;
+}
+
+void KvImageCache::Load() {
+    FolderNumbers.Clear();
+    FolderSizes.Clear();
+    FileDates.Clear();
+    FileSizes.Clear();
+    if (!QFileInfo::exists(CacheFolder + DirSizes)) {
+        Save();
+        return;
+    }
+    FolderNumbers.Load(CacheFolder + DirNums);
+    const QStringList header = FolderNumbers.TakeFirst(6);
+    FolderSizes.Load(CacheFolder + DirSizes);
+    AlignFolderLists();
+    ReadHeader(header);
+}
+
+void KvImageCache::ReadHeader(const QStringList& header) {
+    const auto number = [&header](int line) -> std::optional<qint64> {
+        return line < header.size() ? NameValueList::ParseNumber(header.at(line)) : std::nullopt;
+    };
+    const auto atLeast = [](std::optional<qint64> value, qint64 lowest, qint64 fallback) {
+        return value && *value >= lowest ? *value : fallback;
+    };
+    // The folder lines already raised NextFolderNumber past every number they use.
+    NextFolderNumber = qMax(NextFolderNumber, atLeast(number(0), 0, 0));
+    qint64 listed = 0;
+    for (int i = 0; i < FolderSizes.Count(); ++i)
+        listed += NameValueList::ParseNumber(FolderSizes.ValueAt(i)).value_or(0);
+    TotalBytes = atLeast(number(1), 0, listed);
+    MaxCacheSize = atLeast(number(2), 1, DefaultMaxCacheSize);
+    ThumbWidth = int(qMin<qint64>(atLeast(number(3), 1, DefaultThumbSize), INT_MAX));
+    ThumbHeight = int(qMin<qint64>(atLeast(number(4), 1, DefaultThumbSize), INT_MAX));
+    const std::optional<qint64> quality = number(5);
+    ThumbQuality =
+        quality && *quality >= INT_MIN && *quality <= INT_MAX ? int(*quality) : DefaultQuality;
+}
+
+// Keeps the folder lines that name a folder and a number not used before, and
+// gives each the size dirsizes.dat holds for it, so that both lists hold the
+// same folders in the same order even after a damaged or hand-edited file.
+void KvImageCache::AlignFolderLists() {
+    NameValueList numbers;
+    NameValueList sizes;
+    QSet<qint64> used;
+    NextFolderNumber = 0;
+    for (int i = 0; i < FolderNumbers.Count(); ++i) {
+        const QString folder = FolderNumbers.NameAt(i);
+        const std::optional<qint64> number = NameValueList::ParseNumber(FolderNumbers.ValueAt(i));
+        if (folder.isEmpty() || !number || *number < 0 || used.contains(*number) ||
+            numbers.Contains(folder))
+            continue;
+        used.insert(*number);
+        numbers.Append(folder + QLatin1Char('=') + QString::number(*number));
+        sizes.Append(folder + QLatin1Char('=') +
+                     QString::number(qMax<qint64>(0, FolderSizes.Number(folder))));
+        NextFolderNumber = qMax(NextFolderNumber, *number + 1);
+    }
+    FolderNumbers = numbers;
+    FolderSizes = sizes;
+}
+
+QString KvImageCache::HeaderText() const {
+    return QStringList({QString::number(NextFolderNumber), QString::number(TotalBytes),
+                        QString::number(MaxCacheSize), QString::number(ThumbWidth),
+                        QString::number(ThumbHeight), QString::number(ThumbQuality)})
+        .join(QLatin1Char('\n'));
+}
+
+void KvImageCache::Save() {
+    QDir().mkpath(CacheFolder);
+    if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
+        SaveFolderLists();
+    NameValueList numbers;
+    for (const QString& line : HeaderText().split(QLatin1Char('\n')))
+        numbers.Append(line);
+    for (const QString& line : FolderNumbers.Lines())
+        numbers.Append(line);
+    numbers.Save(CacheFolder + DirNums);
+    FolderSizes.Save(CacheFolder + DirSizes);
+}
+
+void KvImageCache::SaveFolderLists() {
+    if (FolderSizes.Contains(CurrentFolder))
+        FolderSizes.SetValue(CurrentFolder, FolderBytes);
+    const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
+    QDir().mkpath(subfolder);
+    FileSizes.Save(subfolder + FileSizesName);
+    FileDates.Save(subfolder + FileDatesName);
+}
+
+void KvImageCache::EnterFolder(const QString& folder) {
+    DrainAll(); // what is already made for the folder being left is kept
+    if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
+        Save();
+    Cancel();
+    CurrentFolder = folder;
+    FileSizes.Clear();
+    FileDates.Clear();
+    FolderBytes = 0;
+    CurrentSubfolder.clear();
+    const int position = folder.isEmpty() ? -1 : FolderNumbers.IndexOfName(folder);
+    if (position < 0)
+        return;
+    FolderNumbers.MoveToTop(position);
+    FolderSizes.MoveToTop(position);
+    CurrentSubfolder = QStringLiteral("dir") + FolderNumbers.ValueAt(0);
+    FolderBytes = NameValueList::ParseNumber(FolderSizes.ValueAt(0)).value_or(0);
+    ReadFolderLists();
+}
+
+// Reads the entered folder's two lists. What is missing is rebuilt from the
+// disk, so that FolderBytes and TotalBytes keep counting the files really there.
+void KvImageCache::ReadFolderLists() {
+    const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
+    qint64 actual = 0;
+    if (QFileInfo(subfolder).isDir()) {
+        FileDates.Load(subfolder + FileDatesName);
+        if (FileSizes.Load(subfolder + FileSizesName))
+            return;
+        for (int i = 0; i < FileDates.Count(); ++i)
+            FileSizes.Append(FileDates.NameAt(i) + QLatin1Char('=') +
+                             QString::number(SizeOnDisk(subfolder + FileDates.NameAt(i))));
+        actual = ThumbBytesIn(subfolder);
+    }
+    TotalBytes += actual - FolderBytes;
+    FolderBytes = actual;
+    FolderSizes.SetValue(CurrentFolder, FolderBytes);
+}
+
+QString KvImageCache::SubfolderFor(const QString& folder, bool create) {
+    const int position = FolderNumbers.IndexOfName(folder);
+    if (position >= 0)
+        return QStringLiteral("dir") + FolderNumbers.ValueAt(position);
+    if (!create)
+        return QString();
+    const QString number = QString::number(NextFolderNumber);
+    FolderNumbers.Insert(0, folder + QLatin1Char('=') + number);
+    FolderSizes.Insert(0, folder + QStringLiteral("=0"));
+    const QString subfolder = QStringLiteral("dir") + number;
+    // A leftover of a damaged list must not lend its thumbnails to another folder.
+    if (QFileInfo::exists(CacheFolder + subfolder))
+        DeleteFolder(CacheFolder + subfolder);
+    QDir().mkpath(CacheFolder + subfolder);
+    ++NextFolderNumber;
+    return subfolder;
+}
+
+bool KvImageCache::IsValid(const QString& name, qint64 stamp, const QString& thumb) const {
+    const int position = FileDates.IndexOfName(name);
+    return position >= 0 && NameValueList::ParseNumber(FileDates.ValueAt(position)) == stamp &&
+           QFileInfo::exists(thumb);
+}
+
+void KvImageCache::ShowFromSource(int index, const QString& source) {
+    if (Strip && index >= 0 && index < Strip->count())
+        Strip->setItemSource(index, source);
+}
+
+QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
+    const QString name = QFileInfo(imagePath).fileName();
+    const std::optional<qint64> stamp = FileStamp(imagePath);
+    if (!stamp || name.isEmpty()) {
+        ShowFromSource(itemIndex, imagePath);
+        return QString();
+    }
+    const bool storable =
+        !CurrentFolder.isEmpty() && FitsOnALine(CurrentFolder) && FitsOnALine(name);
+    if (storable && CurrentSubfolder.isEmpty())
+        CurrentSubfolder = SubfolderFor(CurrentFolder, true);
+    const QString thumb =
+        storable ? CacheFolder + CurrentSubfolder + QLatin1Char('/') + name : QString();
+    if (storable && IsValid(name, *stamp, thumb)) {
+        if (Strip)
+            Strip->setFilter(widgets::ThumbStrip::Filter::None);
+        ShowFromSource(itemIndex, thumb);
+        return thumb;
+    }
+    if (released) {
+        ShowFromSource(itemIndex, imagePath);
+        return QString();
+    }
+    if (Strip && ThumbQuality >= 0 && ThumbQuality <= 2)
+        Strip->setFilter(StripFilter(ThumbFilter(ThumbQuality, imaging::Filter::None)));
+    Job job;
+    job.generation = generation->load();
+    job.index = itemIndex;
+    job.imagePath = imagePath;
+    job.name = name;
+    job.thumb = thumb;
+    job.stamp = *stamp;
+    job.storable = storable;
+    Queue(job);
+    return thumb;
+}
+
+void KvImageCache::Queue(const Job& job) {
+    ++queued;
+    const int width = ThumbWidth;
+    const int height = ThumbHeight;
+    const int quality = ThumbQuality;
+    const imaging::Filter other = Strip ? ImagingFilter(Strip->filter()) : imaging::Filter::Linear;
+    const QString extension = QFileInfo(job.name).suffix();
+    pool.start([this, job, width, height, quality, other, extension, live = generation] {
+        if (live->load() != job.generation)
+            return;
+        Result result{job, MakeThumbnail(job.imagePath, width, height, quality, extension, other)};
+        bool post = false;
+        {
+            const std::lock_guard<std::mutex> hold(resultsLock);
+            results.push_back(std::move(result));
+            post = !std::exchange(drainPosted, true);
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, &KvImageCache::DrainResults, Qt::QueuedConnection);
+    });
+}
+
+void KvImageCache::Cancel() {
+    generation->fetch_add(1);
+    pool.clear();
+    queued = 0;
+    finished = 0;
+    const std::lock_guard<std::mutex> hold(resultsLock);
+    results.clear();
+}
+
+void KvImageCache::DrainResults() {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (;;) {
+        std::optional<Result> next;
+        {
+            const std::lock_guard<std::mutex> hold(resultsLock);
+            if (results.empty()) {
+                drainPosted = false;
+                return;
+            }
+            if (elapsed.elapsed() > DrainBudgetMs) {
+                // Let the window paint and the user act; the rest follows next turn.
+                QMetaObject::invokeMethod(this, &KvImageCache::DrainResults, Qt::QueuedConnection);
+                return;
+            }
+            next.emplace(std::move(results.front()));
+            results.pop_front();
+        }
+        Store(*next);
+    }
+}
+
+void KvImageCache::DrainAll() {
+    for (;;) {
+        std::optional<Result> next;
+        {
+            const std::lock_guard<std::mutex> hold(resultsLock);
+            if (results.empty())
+                return;
+            next.emplace(std::move(results.front()));
+            results.pop_front();
+        }
+        Store(*next);
+    }
+}
+
+bool KvImageCache::WriteThumb(const QString& thumb, const Thumbnail& made) {
+    // The subfolder may have been removed behind the cache's back.
+    QDir().mkpath(QFileInfo(thumb).path());
+    try {
+        imaging::writeFileAtomically(thumb.toStdString(), made.bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void KvImageCache::Store(Result& result) {
+    const Job& job = result.job;
+    if (job.generation != generation->load())
+        return; // made for a folder that is no longer shown
+    ++finished;
+    if (!result.made.ok()) {
+        ShowFromSource(job.index, job.imagePath);
+        Q_EMIT progress(finished, queued);
+        return;
+    }
+    bool written = false;
+    if (job.storable) {
+        const qint64 old = SizeOnDisk(job.thumb);
+        written = WriteThumb(job.thumb, result.made);
+        if (written) {
+            const qint64 size = SizeOnDisk(job.thumb);
+            FolderBytes += size - old;
+            TotalBytes += size - old;
+            FileSizes.SetValue(job.name, size);
+            FileDates.SetValue(job.name, job.stamp);
+        }
+    }
+    if (Strip && job.index >= 0 && job.index < Strip->count()) {
+        Strip->setItemSource(job.index, written ? job.thumb : job.imagePath);
+        Strip->setItemImage(job.index, widgets::ToQImage(result.made.image));
+    }
+    Q_EMIT thumbnailMade(job.index);
+    Q_EMIT progress(finished, queued);
+}
+
+void KvImageCache::SetSizes(int width, int height, qint64 maxCacheSize, int quality) {
+    if ((width > 0 && width != ThumbWidth) || (height > 0 && height != ThumbHeight) ||
+        (quality >= 0 && quality != ThumbQuality)) {
+        if (width > 0)
+            ThumbWidth = width;
+        if (height > 0)
+            ThumbHeight = height;
+        if (quality >= 0)
+            ThumbQuality = quality;
+        Clear();
+    }
+    if (maxCacheSize > 0 && maxCacheSize != MaxCacheSize) {
+        MaxCacheSize = maxCacheSize;
+        Evict();
+    }
+}
+
+void KvImageCache::Evict() {
+    const int last = FolderNumbers.Count() - 1;
+    if (TotalBytes <= MaxCacheSize || last < 1)
+        return;
+    TotalBytes -= NameValueList::ParseNumber(FolderSizes.ValueAt(last)).value_or(0);
+    DeleteFolder(CacheFolder + QStringLiteral("dir") + FolderNumbers.ValueAt(last));
+    FolderNumbers.RemoveAt(last);
+    FolderSizes.RemoveAt(last);
+    Save();
+}
+
+void KvImageCache::Clear() {
+    Cancel();
+    if (QFileInfo::exists(CacheFolder))
+        DeleteFolder(CacheFolder);
+    NextFolderNumber = 0;
+    TotalBytes = 0;
+    // The open folder gets a fresh subfolder when its next thumbnail is made,
+    // never the deleted one's number, which a later folder will be given.
+    FileSizes.Clear();
+    FileDates.Clear();
+    FolderBytes = 0;
+    CurrentSubfolder.clear();
+    Load();
+}
+
+void KvImageCache::Release() {
+    if (released)
+        return;
+    released = true;
+    pool.clear();
+    pool.waitForDone();
+    DrainAll();
+    Save();
+}
+
+} // namespace vistorn

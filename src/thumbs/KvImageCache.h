@@ -1,0 +1,127 @@
+#pragma once
+// The thumbnail cache: one small image file per image the strip has shown, in
+// a folder beside the program, so that a folder opened again fills its strip
+// from these files. Validity rests on file names and last-write times.
+//
+// Lists and files change on the UI thread only. Thumbnails that must be made
+// are decoded, fitted, sharpened and encoded on a worker pool; the results
+// come back to the UI thread, which writes them and hands them to the strip.
+// Entering another folder, clearing and resizing drop the outstanding work.
+
+#include "imaging/Geometry.h"
+#include "thumbs/NameValueList.h"
+#include "thumbs/ThumbnailMaker.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vistorn {
+
+namespace widgets {
+class ThumbStrip;
+}
+
+class KvImageCache : public QObject {
+    Q_OBJECT
+public:
+    // Create: `cacheFolder` ends with "/"; `strip` (not owned) may be null.
+    KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent = nullptr);
+    ~KvImageCache() override;
+
+    void Load();
+    void Save();
+    void EnterFolder(const QString& folder);
+    QString SubfolderFor(const QString& folder, bool create);
+    // The thumbnail's path. A valid one is shown at once; any other is made on
+    // a worker and reaches the strip later (thumbnailMade). Empty when the
+    // image cannot be cached at all.
+    QString GetThumb(const QString& imagePath, int itemIndex);
+    void SetSizes(int width, int height, qint64 maxCacheSize, int quality);
+    void Evict();
+    void Clear();
+    // Ends the work: nothing more is started, the running workers are waited
+    // for, what they made is kept, and the cache is saved. The destructor
+    // does the same when it has not been done.
+    void Release();
+
+    // Thumbnails queued for the current folder that have not come back yet.
+    int Pending() const { return queued - finished; }
+    bool Busy() const { return Pending() > 0; }
+
+    // Whole minutes between Epoch and the file's last-write time (local time,
+    // two-second resolution); nothing when the time cannot be read.
+    static std::optional<qint64> FileStamp(const QString& path);
+    // 1 January 1978, 00:00:00.
+    static QDateTime Epoch();
+
+    QPointer<widgets::ThumbStrip> Strip;
+    QString CacheFolder;
+    int ThumbWidth = 96;
+    int ThumbHeight = 96;
+    int ThumbQuality = 82;
+    qint64 NextFolderNumber = 0;
+    qint64 TotalBytes = 0;
+    qint64 MaxCacheSize = 100000000;
+    QString CurrentFolder;
+    QString CurrentSubfolder;
+    qint64 FolderBytes = 0;
+    NameValueList FolderNumbers;
+    NameValueList FolderSizes;
+    NameValueList FileDates;
+    NameValueList FileSizes;
+
+Q_SIGNALS:
+    // After each thumbnail of the current folder comes back, made or not.
+    void progress(int done, int total);
+    // A thumbnail was made and handed to the strip's item.
+    void thumbnailMade(int index);
+
+private:
+    struct Job {
+        quint64 generation = 0;
+        int index = -1;
+        QString imagePath;
+        QString name;
+        QString thumb;
+        qint64 stamp = 0;
+        bool storable = true;
+    };
+    struct Result {
+        Job job;
+        Thumbnail made;
+    };
+
+    void Queue(const Job& job);
+    void Cancel();
+    void DrainResults();
+    void DrainAll();
+    void Store(Result& result);
+    bool WriteThumb(const QString& thumb, const Thumbnail& made);
+    void ShowFromSource(int index, const QString& source);
+    bool IsValid(const QString& name, qint64 stamp, const QString& thumb) const;
+    void ReadHeader(const QStringList& header);
+    void AlignFolderLists();
+    void ReadFolderLists();
+    void SaveFolderLists();
+    QString HeaderText() const;
+
+    QThreadPool pool;
+    // The generation of the current folder; workers of older ones skip their work.
+    std::shared_ptr<std::atomic<quint64>> generation;
+    int queued = 0;
+    int finished = 0;
+    bool released = false;
+    std::mutex resultsLock; // guards the two below, shared with the workers
+    std::deque<Result> results;
+    bool drainPosted = false;
+};
+
+} // namespace vistorn
