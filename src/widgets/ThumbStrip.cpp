@@ -32,7 +32,7 @@ constexpr int kFrameWidth = 3;            // selection frame
 constexpr int kPadding = kFrameWidth + 1; // frame plus a pixel of air around the thumbnail
 const QColor kFrameColor(0, 90, 230);     // selection blue
 const QColor kPlaceholderColor(150, 150, 150);
-const QColor kPlaceholderCross(200, 40, 40);
+const QColor kPlaceholderCross(90, 90, 90);
 
 struct Request {
     quint64 generation = 0;
