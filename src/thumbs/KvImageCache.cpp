@@ -299,6 +299,7 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
     job.name = name;
     job.thumb = thumb;
     job.stamp = *stamp;
+    job.sequence = nextSequence++;
     job.storable = storable;
     Queue(job);
     return thumb;
@@ -331,6 +332,9 @@ void KvImageCache::Cancel() {
     pool.clear();
     queued = 0;
     finished = 0;
+    nextSequence = 0;
+    nextCommit = 0;
+    waiting.clear();
     const std::lock_guard<std::mutex> hold(resultsLock);
     results.clear();
 }
@@ -383,10 +387,30 @@ bool KvImageCache::WriteThumb(const QString& thumb, const Thumbnail& made) {
     }
 }
 
+// Results are committed in the order of the GetThumb calls, so that the
+// lists come out the same however the workers raced.
 void KvImageCache::Store(Result& result) {
-    const Job& job = result.job;
-    if (job.generation != generation->load())
+    if (result.job.generation != generation->load())
         return; // made for a folder that is no longer shown
+    const quint64 sequence = result.job.sequence;
+    waiting.emplace(sequence, std::move(result));
+    for (auto next = waiting.find(nextCommit); next != waiting.end();
+         next = waiting.find(nextCommit)) {
+        Commit(next->second);
+        waiting.erase(next);
+        ++nextCommit;
+    }
+}
+
+// After Release some earlier jobs never ran; what was made is kept all the same.
+void KvImageCache::CommitWaiting() {
+    for (auto& [sequence, result] : waiting)
+        Commit(result);
+    waiting.clear();
+}
+
+void KvImageCache::Commit(Result& result) {
+    const Job& job = result.job;
     ++finished;
     if (!result.made.ok()) {
         ShowFromSource(job.index, job.imagePath);
@@ -463,7 +487,10 @@ void KvImageCache::Release() {
     pool.clear();
     pool.waitForDone();
     DrainAll();
+    CommitWaiting();
     Save();
 }
 
 } // namespace vistorn
+
+#include "moc_KvImageCache.cpp"

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     // Thumbnails queued for the current folder that have not come back yet.
     int Pending() const { return queued - finished; }
     bool Busy() const { return Pending() > 0; }
+    // Blocks until the workers have made every queued thumbnail; the results
+    // still arrive through the event loop.
+    void WaitForWorkers() { pool.waitForDone(); }
 
     // Whole minutes between Epoch and the file's last-write time (local time,
     // two-second resolution); nothing when the time cannot be read.
@@ -92,6 +96,7 @@ private:
         QString name;
         QString thumb;
         qint64 stamp = 0;
+        quint64 sequence = 0; // order of the GetThumb calls, kept in the lists
         bool storable = true;
     };
     struct Result {
@@ -104,6 +109,8 @@ private:
     void DrainResults();
     void DrainAll();
     void Store(Result& result);
+    void Commit(Result& result);
+    void CommitWaiting();
     bool WriteThumb(const QString& thumb, const Thumbnail& made);
     void ShowFromSource(int index, const QString& source);
     bool IsValid(const QString& name, qint64 stamp, const QString& thumb) const;
@@ -116,6 +123,10 @@ private:
     QThreadPool pool;
     // The generation of the current folder; workers of older ones skip their work.
     std::shared_ptr<std::atomic<quint64>> generation;
+    quint64 nextSequence = 0;
+    quint64 nextCommit = 0;
+    // Results that came back before an earlier one of the same folder.
+    std::map<quint64, Result> waiting;
     int queued = 0;
     int finished = 0;
     bool released = false;

@@ -1,0 +1,109 @@
+#include "thumbs/ThumbnailMaker.h"
+
+#include "FixtureImages.h"
+#include "imaging/ImageLoader.h"
+#include "imaging/ImageSaver.h"
+
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+namespace fixtures = vistorn::imaging::testing;
+
+namespace {
+
+struct FitCase {
+    const char* extension;
+    int imageWidth;
+    int imageHeight;
+    int boxWidth;
+    int boxHeight;
+    int quality;
+    int width; // expected
+    int height;
+};
+
+class ThumbnailFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ThumbnailFit, FitsTheBoxAndEncodesInTheImagesOwnFormat) {
+    const FitCase& c = GetParam();
+    fixtures::TempDir dir;
+    const std::string path = dir.file(std::string("picture.") + c.extension);
+    imaging::saveImage(fixtures::noisy(c.imageWidth, c.imageHeight), path);
+
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), c.boxWidth, c.boxHeight,
+                                         c.quality, QString::fromUtf8(c.extension));
+    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    EXPECT_EQ(made.image.width(), c.width);
+    EXPECT_EQ(made.image.height(), c.height);
+    EXPECT_EQ(made.extension, QString::fromUtf8(c.extension));
+    const imaging::Image back = imaging::decodeImage(made.bytes, c.extension);
+    EXPECT_EQ(back.width(), c.width);
+    EXPECT_EQ(back.height(), c.height);
+    EXPECT_EQ(imaging::sniffFormat(made.bytes, ""), imaging::formatFromExtension(c.extension));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThumbnailFit,
+                         ::testing::Values(FitCase{"jpg", 400, 200, 96, 96, 0, 96, 48},
+                                           FitCase{"jpg", 300, 600, 96, 96, 1, 48, 96},
+                                           FitCase{"png", 400, 200, 96, 96, 2, 96, 48},
+                                           FitCase{"png", 400, 400, 200, 120, 1, 120, 120},
+                                           FitCase{"bmp", 40, 30, 96, 96, 0, 40, 30},
+                                           FitCase{"gif", 640, 480, 160, 160, 82, 160, 120}));
+
+TEST(ThumbnailMaker, JpegIsWrittenAtQuality88WithoutSmoothing) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("p.jpg");
+    imaging::saveImage(fixtures::noisy(300, 200), path);
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), 96, 96, 0, "jpg");
+    ASSERT_TRUE(made.ok());
+    imaging::SaveOptions options;
+    options.jpegQuality = 88;
+    options.jpegSmoothing = 0;
+    EXPECT_EQ(made.bytes, imaging::encodeImage(made.image, "jpg", options));
+}
+
+TEST(ThumbnailMaker, TurnsAPhotographUprightOnce) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("turned.jpg");
+    imaging::Image image = fixtures::gradient(200, 100);
+    image.metadata().exif = fixtures::exifWithOrientation(6);
+    image.setOrientation(6); // still to be applied when shown
+    imaging::saveImage(image, path);
+
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), 96, 96, 1, "jpg");
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.image.width(), 48);
+    EXPECT_EQ(made.image.height(), 96);
+    // The written thumbnail carries no tag that would turn it a second time.
+    const imaging::Image back = imaging::decodeImage(made.bytes, "jpg");
+    EXPECT_EQ(back.width(), 48);
+    EXPECT_EQ(back.height(), 96);
+}
+
+TEST(ThumbnailMaker, FormatsThatCannotBeWrittenGetJpeg) {
+    EXPECT_EQ(ThumbExtension("NEF"), QStringLiteral("jpg"));
+    EXPECT_EQ(ThumbExtension("cur"), QStringLiteral("jpg"));
+    EXPECT_EQ(ThumbExtension("wmf"), QStringLiteral("jpg"));
+    EXPECT_EQ(ThumbExtension("PNG"), QStringLiteral("png"));
+
+    fixtures::TempDir dir;
+    const std::string path = dir.file("camera.nef");
+    fixtures::writeBytes(path, imaging::encodeImage(fixtures::gradient(200, 150), "jpg"));
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), 96, 96, 0, "nef");
+    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    EXPECT_EQ(made.extension, QStringLiteral("jpg"));
+    EXPECT_EQ(imaging::sniffFormat(made.bytes, "nef"), imaging::ImageFormat::Jpeg);
+}
+
+TEST(ThumbnailMaker, ReportsWhatItCannotDecode) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("broken.png");
+    fixtures::writeBytes(path, {0x89, 'P', 'N', 'G', 1, 2, 3});
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), 96, 96, 0, "png");
+    EXPECT_FALSE(made.ok());
+    EXPECT_TRUE(made.bytes.empty());
+    EXPECT_FALSE(
+        MakeThumbnail(QString::fromStdString(dir.file("absent.jpg")), 96, 96, 0, "jpg").ok());
+}
+
+} // namespace
