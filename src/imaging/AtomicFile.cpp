@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,15 +77,24 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::string& ta
     }
 }
 
+// The process umask, read without changing it: umask() itself would briefly set a
+// different mask for every other thread that creates files meanwhile.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::stoul(line.substr(6), nullptr, 8));
+    return 022;
+}
+
 // The permissions the new file gets: the target's own when it exists, otherwise what a
 // plain create would give under the current umask.
 mode_t permissionsFor(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0)
         return info.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 void syncFolder(const std::string& folder) {

@@ -4,6 +4,7 @@
 #include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vistorn::imaging {
 namespace {
@@ -166,6 +167,16 @@ TEST(Saving, ReplacesTheTargetAndKeepsItsPermissions) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+TEST(Saving, NewFilesFollowTheUmask) {
+    TempDir dir;
+    const mode_t previous = ::umask(027);
+    saveImage(testing::gradient(4, 4), dir.file("new.png"));
+    ::umask(previous);
+    EXPECT_EQ(std::filesystem::status(dir.file("new.png")).permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms(0640));
 }
 
 TEST(Saving, ExtensionsInCapitalsAreTheSameFormat) {
