@@ -4,10 +4,13 @@
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
+#include "thumbs/KvImageCache.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
+#include "widgets/ImageView.h"
 #include "widgets/PlacesDropdown.h"
 #include "widgets/Prompter.h"
+#include "widgets/ThumbStrip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -92,6 +96,10 @@ void TDMain::FormShow() {
     const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
     group->SlideDelay = hasDelay ? application->GetInt(QStringLiteral("Delay")) * 1000 : 6000;
     group->Attach(CtrlImage, CtrlThumbs);
+    // Every thumbnail choice passes through the main window, which settles edits first.
+    connect(CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, &TDMain::CtrlThumbsImageSelect);
+    if (KvImageCache* cache = group->Cache())
+        connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
     applyStoredAppearance();
     savePolicy = application->GetInt(QStringLiteral("ImageSavePolicy"));
     DZoom->setCurrentText(QStringLiteral("Fit"));
@@ -140,16 +148,13 @@ void TDMain::applyNavigatorColor(qint32 code) {
         palette.setColor(QPalette::Base, color);
         widget->setPalette(palette);
     }
-    QPalette strip = CtrlThumbs->palette();
-    strip.setColor(QPalette::Window, color);
-    CtrlThumbs->setPalette(strip);
+    CtrlThumbs->setStripColor(color);
+    CtrlThumbs->setThumbColor(color);
 }
 
 void TDMain::applyShowColor(qint32 code) {
     showColor = code;
-    QPalette palette = CtrlImage->palette();
-    palette.setColor(QPalette::Window, ColorFromCode(code, QApplication::palette()));
-    CtrlImage->setPalette(palette);
+    CtrlImage->setBackgroundColor(ColorFromCode(code, QApplication::palette()));
 }
 
 void TDMain::CtrlStartTimerTimer() {
@@ -189,15 +194,26 @@ void TDMain::openStartFolder() {
     if (currentFolder.isEmpty())
         return;
     const int imageIndex = int(group->Files.indexOf(startImage));
-    if (imageIndex >= 0)
-        group->SelectImage(this, imageIndex);
-    else
+    if (imageIndex < 0) {
         showFirstImage();
+        return;
+    }
+    CtrlThumbs->setSelectedIndex(imageIndex);
+    group->SelectImage(CtrlThumbs, imageIndex);
 }
 
 void TDMain::showFirstImage() {
-    if (!currentFolder.isEmpty() && !group->Files.isEmpty())
-        group->SelectImage(this, 0);
+    if (currentFolder.isEmpty() || group->Files.isEmpty())
+        return;
+    CtrlThumbs->setSelectedIndex(0);
+    group->SelectImage(CtrlThumbs, 0);
+}
+
+void TDMain::showThumbnailProgress(int done, int total) {
+    if (done < total)
+        statusBar()->showMessage(QStringLiteral("Thumbnails %1 of %2").arg(done).arg(total));
+    else
+        statusBar()->clearMessage();
 }
 
 void TDMain::CtrlDirChange() {

@@ -18,7 +18,9 @@ class KvImageGroup;
 namespace widgets {
 class FolderLink;
 class FolderTree;
+class ImageView;
 class PlacesDropdown;
+class ThumbStrip;
 } // namespace widgets
 
 class TDMain : public QMainWindow {
@@ -68,6 +70,7 @@ private:
     void openStartFolder();
     void showFirstImage();
     void reportSettingsError(const QString& message);
+    void showThumbnailProgress(int done, int total);
 
     std::unique_ptr<KvApplication> application;
     KvImageGroup* group = nullptr; // frees itself through Release
@@ -89,11 +92,11 @@ private:
     widgets::FolderTree* CtrlDir = nullptr;
     widgets::FolderLink* CtrlDirLink = nullptr;
     QSplitter* CtrlSplitNav = nullptr;
-    QWidget* CtrlThumbs = nullptr;
+    widgets::ThumbStrip* CtrlThumbs = nullptr;
     QSplitter* CtrlSplitMain = nullptr;
     QWidget* PnlSlide = nullptr;
     QWidget* PnlImageControls = nullptr;
-    QWidget* CtrlImage = nullptr;
+    widgets::ImageView* CtrlImage = nullptr;
     QComboBox* DZoom = nullptr;
     QTimer* CtrlStartTimer = nullptr;
     QTimer* CtrlCloseTimer = nullptr;

@@ -4,7 +4,9 @@
 #include "shell/TDMain.h"
 #include "widgets/FolderLink.h"
 #include "widgets/FolderTree.h"
+#include "widgets/ImageView.h"
 #include "widgets/PlacesDropdown.h"
+#include "widgets/ThumbStrip.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -208,8 +211,9 @@ void TDMain::buildPanes() {
     CtrlDirLink = new widgets::FolderLink(CtrlDirDropdown, CtrlDir, this);
     CtrlDirLink->setObjectName(QStringLiteral("CtrlDirLink"));
 
-    CtrlThumbs = namedPanel("CtrlThumbs", CtrlSplitNav);
-    CtrlThumbs->setAutoFillBackground(true);
+    CtrlThumbs = new widgets::ThumbStrip(CtrlSplitNav);
+    CtrlThumbs->setObjectName(QStringLiteral("CtrlThumbs"));
+    CtrlThumbs->setThumbSize(108, 112);
     CtrlSplitNav->addWidget(PnlDir);
     CtrlSplitNav->addWidget(CtrlThumbs);
     CtrlSplitNav->setStretchFactor(1, 1); // the folder part keeps its height as the window grows
@@ -222,8 +226,10 @@ void TDMain::buildPanes() {
     PnlImageControls = namedPanel("PnlImageControls", PnlSlide);
     PnlImageControls->setFixedHeight(40);
     buildToolbar(PnlImageControls);
-    CtrlImage = namedPanel("CtrlImage", PnlSlide);
-    CtrlImage->setAutoFillBackground(true);
+    CtrlImage = new widgets::ImageView(PnlSlide);
+    CtrlImage->setObjectName(QStringLiteral("CtrlImage"));
+    CtrlImage->setFrameShape(QFrame::NoFrame);
+    CtrlImage->setAutoFit(true);
     slideLayout->addWidget(PnlImageControls);
     slideLayout->addWidget(CtrlImage, 1);
 
@@ -233,6 +239,7 @@ void TDMain::buildPanes() {
     CtrlSplitMain->setSizes({194, 798});
 
     buildMenu();
+    statusBar()->setSizeGripEnabled(true);
     CtrlStartTimer = namedTimer("CtrlStartTimer", 140, this);
     CtrlCloseTimer = namedTimer("CtrlCloseTimer", 1800, this);
     CtrlSelTimer = namedTimer("CtrlSelTimer", 600, this);

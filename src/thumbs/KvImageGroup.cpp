@@ -1,30 +1,48 @@
 #include "thumbs/KvImageGroup.h"
 
 #include "files/KvFindFiles.h"
+#include "image/AsyncImageLoader.h"
+#include "text/ColorCode.h"
+#include "text/FontString.h"
 #include "text/TextHelpers.h"
+#include "thumbs/KvImageCache.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+#include "widgets/ThumbStrip.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSet>
+#include <QTimer>
 
 namespace vistorn {
+
+namespace {
+
+// The caption font of a font string; "Arial", 8 points, black when there is none.
+std::pair<QFont, QColor> captionFont(const QString& fontString) {
+    QFont font(QStringLiteral("Arial"), 8);
+    qint32 color = 0;
+    if (!fontString.isEmpty()) {
+        try {
+            FontFromString(fontString, font, color);
+        } catch (const FontStringError&) {
+            // a damaged font string keeps what it could apply
+        }
+    }
+    return {font, ColorFromCode(color, QPalette())};
+}
+
+} // namespace
 
 KvImageGroup::KvImageGroup(const QString& cacheFolder) : CacheFolder(cacheFolder) {}
 
 KvImageGroup::~KvImageGroup() {
     releaseScanner();
-}
-
-void KvImageGroup::Attach(QWidget*, QWidget*) {
-    SetThumbSettings(96, 96, 100000000, 80);
-}
-
-void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
-    if (width > 0)
-        ThumbWidth = width;
-    if (height > 0)
-        ThumbHeight = height;
-    if (quality >= 0)
-        ThumbQuality = quality;
+    if (cache)
+        cache->Release();
 }
 
 bool KvImageGroup::IsImageName(const QString& name) {
@@ -37,6 +55,84 @@ bool KvImageGroup::IsImageName(const QString& name) {
     return extensions.contains(QFileInfo(name).suffix().toLower());
 }
 
+void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbStrip) {
+    viewer = view;
+    strip = thumbStrip;
+    if (!CacheFolder.isEmpty()) {
+        cache = new KvImageCache(CacheFolder, strip);
+        SetThumbSettings(96, 96, 100000000, 80);
+        cache->Load(); // the sizes stored with the cache stand until the start-up settings arrive
+    }
+    loader = new AsyncImageLoader(this);
+    connect(loader, &AsyncImageLoader::Loaded, this,
+            [this](const QString& path, const QImage& image) {
+                if (viewer && path == CurrentFile)
+                    viewer->setImage(image);
+            });
+    connect(loader, &AsyncImageLoader::Failed, this,
+            [this](const QString& path, const QString& message) {
+                if (viewer && path == CurrentFile)
+                    viewer->clear();
+                Q_EMIT ImageFailed(path, message);
+            });
+    if (view) {
+        slideTimer = new QTimer(this);
+        connect(slideTimer, &QTimer::timeout, this, &KvImageGroup::SlideTick);
+    }
+}
+
+void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
+    if (width > 0)
+        ThumbWidth = width;
+    if (height > 0)
+        ThumbHeight = height;
+    if (quality >= 0)
+        ThumbQuality = quality;
+    if (cache) {
+        // The group's settled values, so a missing setting never gives the cache a zero size.
+        cache->ThumbWidth = ThumbWidth;
+        cache->ThumbHeight = ThumbHeight;
+        cache->ThumbQuality = ThumbQuality;
+    }
+    layOutStrip();
+}
+
+void KvImageGroup::layOutStrip() {
+    if (!strip)
+        return;
+    const auto [font, color] = captionFont(ThumbFont);
+    const int bottomGap = QFontMetrics(font).boundingRect(QStringLiteral("XYy")).height() + 2;
+    strip->setCaptionFont(font, color);
+    strip->setBottomGap(bottomGap);
+    strip->setThumbSize(ThumbWidth, ThumbHeight);
+}
+
+void KvImageGroup::ApplyThumbSettings(int width, int height, const QString& font, int maxCacheSize,
+                                      int quality) {
+    const bool changed =
+        (!font.isNull() && font != ThumbFont) || (width > 0 && width != ThumbWidth) ||
+        (height > 0 && height != ThumbHeight) || (quality >= 0 && quality != ThumbQuality);
+    if (changed) {
+        ThumbFont = font;
+        if (width > 0)
+            ThumbWidth = width;
+        if (height > 0)
+            ThumbHeight = height;
+        if (quality >= 0)
+            ThumbQuality = quality;
+        if (cache)
+            cache->SetSizes(ThumbWidth, ThumbHeight, maxCacheSize, ThumbQuality);
+        layOutStrip();
+        OpenFolder(Folder);
+    }
+    if (maxCacheSize > 0 && cache)
+        cache->SetSizes(ThumbWidth, ThumbHeight, maxCacheSize, ThumbQuality);
+}
+
+void KvImageGroup::SetThumbFont(const QString& font) {
+    ApplyThumbSettings(0, 0, font, 0, -1);
+}
+
 void KvImageGroup::releaseScanner() {
     if (scanner)
         scanner->Release();
@@ -44,42 +140,218 @@ void KvImageGroup::releaseScanner() {
 }
 
 void KvImageGroup::OpenFolder(const QString& folder, bool) {
-    releaseScanner();
+    CurrentIndex = -1;
+    if (closing)
+        return;
+    ++scanDepth;
     Names.clear();
     Files.clear();
-    CurrentIndex = -1;
-    CurrentFile.clear();
     Folder = folder;
-    if (folder.isEmpty())
-        return;
-    scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
-    scanning = true;
-    scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
-    scanning = false;
-    if (closing)
-        delete this;
+    if (strip)
+        strip->clear();
+    releaseScanner();
+    if (cache)
+        cache->EnterFolder(folder);
+    const quint64 ticket = ++openings;
+    QCoreApplication::processEvents();
+    // A folder change or a close that came in meanwhile has the last word.
+    if (!folder.isEmpty() && !closing && ticket == openings) {
+        scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
+        scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
+    }
+    if (--scanDepth == 0 && closing)
+        delete this; // released while this scan ran: freed once it has unwound
 }
 
 void KvImageGroup::AddImage(const QString& name) {
     if (!IsImageName(name))
         return;
+    const QString path = Folder + name;
     Names.append(name);
-    Files.append(Folder + name);
+    Files.append(path);
+    if (strip) {
+        const int selected = strip->selectedIndex();
+        const int item = strip->addItem();
+        strip->setItemCaption(item, name);
+        if (cache)
+            cache->GetThumb(path, item);
+        else
+            strip->setItemSource(item, path);
+        if (selected < 0)
+            selectInStrip(0);
+        else if (strip->selectedIndex() != selected)
+            selectInStrip(selected);
+    }
+    // Lets the strip draw as it fills and the user act meanwhile; may re-enter OpenFolder or
+    // Release.
+    QCoreApplication::processEvents();
+}
+
+void KvImageGroup::selectInStrip(int index) {
+    suppressSelect = true;
+    strip->setSelectedIndex(index);
+    suppressSelect = false;
 }
 
 void KvImageGroup::SelectImage(QObject*, int index) {
-    if (index < 0 || index >= Files.size())
+    if (suppressSelect || closing)
         return;
+    if (index >= Files.size())
+        index = -1;
     CurrentIndex = index;
+    if (index < 0) {
+        CurrentFile.clear();
+        if (loader)
+            loader->Cancel();
+        if (viewer)
+            viewer->clear();
+        return;
+    }
     CurrentFile = Files.at(index);
+    showInViewer(CurrentFile);
+    ImageDelay = SlideDelay;
+}
+
+void KvImageGroup::showInViewer(const QString& path) {
+    if (!viewer || !loader)
+        return;
+    const qreal ratio = viewer->devicePixelRatioF();
+    const QSize box = viewer->viewport()->size() * ratio;
+    loader->Request(path, box);
+}
+
+void KvImageGroup::NextImage() {
+    if (Files.isEmpty())
+        return;
+    const int selected = strip ? strip->selectedIndex() : CurrentIndex;
+    const int next = (selected + 1) % int(Files.size());
+    if (strip)
+        selectInStrip(next);
+    SelectImage(strip, next);
+}
+
+void KvImageGroup::PrevImage() {
+    if (Files.isEmpty())
+        return;
+    const int count = int(Files.size());
+    const int selected = strip ? strip->selectedIndex() : CurrentIndex;
+    const int previous = (count + selected - 1) % count;
+    if (strip)
+        selectInStrip(previous);
+    SelectImage(strip, previous);
+}
+
+void KvImageGroup::StartShow() {
+    if (slideTimer && viewer && viewer->isVisible()) {
+        slideTimer->setInterval(ImageDelay);
+        slideTimer->start();
+    }
+}
+
+void KvImageGroup::StopShow() {
+    if (slideTimer)
+        slideTimer->stop();
+}
+
+void KvImageGroup::SlideTick() {
+    slideTimer->stop();
+    NextImage();
+    slideTimer->setInterval(ImageDelay);
+    slideTimer->start();
+}
+
+int KvImageGroup::resolve(int index) const {
+    return index == -1 ? CurrentIndex : index;
+}
+
+QString KvImageGroup::validatedNewName(const QString& oldName, const QString& newName) const {
+    if (newName.isEmpty() || newName == oldName)
+        return {};
+    QString problem;
+    if (newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
+        newName == QLatin1String(".."))
+        problem = QStringLiteral("\"%1\" is not a valid file name.").arg(newName);
+    else if (QFileInfo::exists(Folder + newName) || QFileInfo(Folder + newName).isSymLink())
+        problem =
+            QStringLiteral("A file named \"%1\" already exists. Nothing was renamed.").arg(newName);
+    if (problem.isEmpty())
+        return newName;
+    widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
+                            problem);
+    return {};
+}
+
+bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
+    index = resolve(index);
+    if (index < 0 || index >= Names.size())
+        return false;
+    const QString oldName = Names.at(index);
+    const QString dir = QFileInfo(Files.at(index)).path() + QLatin1Char('/');
+    QString newName = givenName;
+    if (ask)
+        newName = widgets::Prompter::askText(nullptr, QStringLiteral("Rename File"),
+                                             QStringLiteral("New File Name"), oldName)
+                      .value_or(oldName);
+    newName = validatedNewName(oldName, newName);
+    if (newName.isEmpty())
+        return false;
+    // QFile::rename never replaces an existing file, unlike rename(2).
+    if (!QFile::rename(dir + oldName, dir + newName)) {
+        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning,
+                                QStringLiteral("Rename File"),
+                                QStringLiteral("\"%1\" could not be renamed.").arg(oldName));
+        return false;
+    }
+    Names[index] = newName;
+    Files[index] = dir + newName;
+    CurrentFile = dir + newName;
+    if (strip) {
+        strip->setItemSource(index, dir + newName);
+        strip->setItemCaption(index, newName);
+    }
+    return true;
+}
+
+bool KvImageGroup::DeleteImage(int index) {
+    index = resolve(index);
+    if (index < 0 || index >= Files.size())
+        return false;
+    if (!QFile::remove(Files.at(index))) {
+        widgets::Prompter::tell(
+            nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Delete Image"),
+            QStringLiteral("\"%1\" could not be deleted.").arg(Files.at(index)));
+        return false;
+    }
+    CurrentIndex = -1;
+    Names.removeAt(index);
+    Files.removeAt(index);
+    int next = index > 0 ? index - 1 : (Files.isEmpty() ? -1 : 0);
+    if (strip) {
+        strip->removeItem(index);
+        selectInStrip(next);
+        next = strip->selectedIndex();
+    }
+    SelectImage(strip, next);
+    return true;
+}
+
+void KvImageGroup::RefreshImage(int index) {
+    index = resolve(index);
+    if (!strip || index < 0 || index >= strip->count())
+        return;
+    strip->setItemSource(index, CurrentFile);
+    strip->redrawItem(index);
 }
 
 void KvImageGroup::Release() {
     closing = true;
-    if (!scanning)
-        delete this;
+    StopShow();
+    if (loader)
+        loader->Cancel();
+    if (scanDepth > 0)
+        releaseScanner(); // the running OpenFolder frees the group as it unwinds
     else
-        releaseScanner();
+        delete this;
 }
 
 } // namespace vistorn

@@ -1,35 +1,58 @@
 #pragma once
-// The open folder as the main window shows it: its images in name order and
-// the current one. The thumbnail strip and its cache attach to it.
+// The open folder as the main window shows it: its images in file-manager
+// order, one strip item each, the current image in the viewer, and the slide
+// timer that steps through them in the window. Opening a folder lets window
+// events run after every image, so a second folder change or a close can come
+// in while a folder fills; the group frees itself only after such a scan unwinds.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-class QObject;
-class QWidget;
+class QTimer;
 
 namespace vistorn {
 
+class AsyncImageLoader;
 class KvFindFiles;
+class KvImageCache;
 
-class KvImageGroup {
+namespace widgets {
+class ImageView;
+class ThumbStrip;
+} // namespace widgets
+
+class KvImageGroup : public QObject {
+    Q_OBJECT
 public:
     explicit KvImageGroup(const QString& cacheFolder);
-    KvImageGroup(const KvImageGroup&) = delete;
-    KvImageGroup& operator=(const KvImageGroup&) = delete;
 
-    void Attach(QWidget* view, QWidget* strip);
+    void Attach(widgets::ImageView* view, widgets::ThumbStrip* strip);
     void SetThumbSettings(int width, int height, int maxCacheSize, int quality);
-    // Lists the images of `folder` (empty for none) and makes none current.
+    void ApplyThumbSettings(int width, int height, const QString& font, int maxCacheSize,
+                            int quality);
+    void SetThumbFont(const QString& font);
+    // Lists the images of `folder` ("" for none) into the strip; none is current afterwards.
     void OpenFolder(const QString& folder, bool subfolders = false);
     void AddImage(const QString& name);
     void SelectImage(QObject* sender, int index);
-    void StopShow() {}
+    void NextImage();
+    void PrevImage();
+    void StartShow();
+    void StopShow();
+    // Renames an image (-1: the current one); with `ask`, the user is asked for the name.
+    // Returns whether the file was renamed; a refused or failed rename changes nothing.
+    bool RenameImage(const QString& newName, int index, bool ask);
+    // Deletes an image file (-1: the current one); returns whether it was deleted.
+    bool DeleteImage(int index);
+    void RefreshImage(int index);
     // Ends the group: now, or once a scan running below this call has unwound.
     void Release();
 
     // Whether a file name has the extension of an image the program reads.
     static bool IsImageName(const QString& name);
+
+    KvImageCache* Cache() const { return cache; }
 
     QString CacheFolder;
     QString Folder;
@@ -39,17 +62,35 @@ public:
     QString CurrentFile;
     int ThumbWidth = 96;
     int ThumbHeight = 96;
-    int ThumbQuality = 0;
+    int ThumbQuality = 80;
     QString ThumbFont;
     int SlideDelay = 4000;
+    int ImageDelay = 0;
+
+Q_SIGNALS:
+    // An image could not be shown in the viewer.
+    void ImageFailed(const QString& path, const QString& message);
 
 private:
-    ~KvImageGroup();
+    ~KvImageGroup() override;
+    void SlideTick();
+    void layOutStrip();
     void releaseScanner();
+    void selectInStrip(int index);
+    void showInViewer(const QString& path);
+    int resolve(int index) const;
+    QString validatedNewName(const QString& oldName, const QString& newName) const;
 
+    KvImageCache* cache = nullptr;
+    widgets::ImageView* viewer = nullptr;
+    widgets::ThumbStrip* strip = nullptr;
+    AsyncImageLoader* loader = nullptr;
+    QTimer* slideTimer = nullptr;
     KvFindFiles* scanner = nullptr;
-    bool scanning = false;
+    int scanDepth = 0;
+    quint64 openings = 0; // counts OpenFolder calls, so an outdated one stops
     bool closing = false;
+    bool suppressSelect = false;
 };
 
 } // namespace vistorn
