@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
@@ -378,6 +379,8 @@ ThumbStrip::ThumbStrip(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // Decoding must not compete with the UI thread for the processor.
+    d->pool.setThreadPriority(QThread::LowPriority);
     d->updateScrollBars();
 }
 

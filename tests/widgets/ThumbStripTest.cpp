@@ -5,6 +5,7 @@
 
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
+#include "widgets/QImageFrom.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace vistorn::widgets {
 namespace {
@@ -64,6 +66,35 @@ QImage shot(ThumbStrip& strip) {
 QRect thumbRect(const ThumbStrip& strip, int index) {
     const QRect cell = strip.itemRect(index);
     return QRect(cell.x() + kPad, cell.y() + kPad, strip.thumbWidth(), strip.thumbHeight());
+}
+
+// The copy the workers hand over: every channel layout, on widths whose rows are padded.
+TEST(ToQImage, CopiesEveryChannelLayout) {
+    struct Case {
+        int channels;
+        std::vector<std::uint8_t> pixel;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {1, {77}, QColor(77, 77, 77)},
+        {2, {77, 128}, QColor(77, 77, 77, 128)},
+        {3, {10, 20, 30}, QColor(10, 20, 30)},
+        {4, {10, 20, 30, 40}, QColor(10, 20, 30, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channels);
+        QImage copy;
+        {
+            imaging::Image image(3, 2, c.channels); // 3 px: rows need padding
+            std::copy(c.pixel.begin(), c.pixel.end(), image.pixel(2, 1));
+            copy = ToQImage(image);
+        } // the copy outlives its source
+        ASSERT_EQ(copy.size(), QSize(3, 2));
+        EXPECT_EQ(copy.pixelColor(2, 1), c.expected);
+        EXPECT_EQ(copy.pixelColor(0, 0), QColor(0, 0, 0, c.channels % 2 == 0 ? 0 : 255));
+        EXPECT_EQ(copy.pixelColor(1, 1), QColor(0, 0, 0, c.channels % 2 == 0 ? 0 : 255));
+    }
+    EXPECT_TRUE(ToQImage(imaging::Image()).isNull());
 }
 
 // A strip of known geometry: the viewport is exactly `viewWidth` × `viewHeight`.
