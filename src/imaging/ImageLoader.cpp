@@ -100,11 +100,16 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
         image.setSourceDepth(tiffStoredDepth(bytes, image.sourceDepth()));
         return image;
     }
+    case ImageFormat::Wmf: {
+        // A drawing has no stored depth; report what it was drawn into.
+        Image image = vipsDecode(bytes, format);
+        image.setSourceDepth(8 * image.channels());
+        return image;
+    }
     case ImageFormat::Jpeg2000:
     case ImageFormat::WebP:
     case ImageFormat::Heif:
     case ImageFormat::Jxl:
-    case ImageFormat::Wmf:
         return vipsDecode(bytes, format);
     case ImageFormat::Unknown:
         throw ImagingError(ImagingError::Kind::NotAnImage, "The file is not an image.");

@@ -153,6 +153,54 @@ TEST(ExternalVips, ModernFormatsDecode) {
         GTEST_SKIP() << "no HEIF, AVIF or JPEG XL encoder is available to make fixtures";
 }
 
+// A placeable Windows metafile, 200 × 100 twips at 1440 per inch, with one rectangle.
+std::vector<std::uint8_t> windowsMetafile() {
+    std::vector<std::uint8_t> bytes;
+    auto u16 = [&](int v) {
+        bytes.push_back(std::uint8_t(v));
+        bytes.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(int(v & 0xFFFF));
+        u16(int(v >> 16));
+    };
+    const int placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 200, 100, 1440, 0, 0};
+    int checksum = 0;
+    for (int word : placeable) {
+        u16(word);
+        checksum ^= word;
+    }
+    u16(checksum);
+    const int records[] = {5, 0, 0x020B, 0,   0,           // window origin
+                           5, 0, 0x020C, 100, 200,         // window extent
+                           7, 0, 0x041B, 80,  150, 20, 50, // rectangle
+                           3, 0, 0};                       // end
+    const int recordWords = int(std::size(records));
+    u16(1);
+    u16(9);
+    u16(0x0300);
+    u32(std::uint32_t(9 + recordWords));
+    u16(0);
+    u32(7);
+    u16(0);
+    for (int word : records)
+        u16(word);
+    return bytes;
+}
+
+TEST(HandMadeFiles, WindowsMetafileIsDrawn) {
+    Image image;
+    try {
+        image = decodeImage(windowsMetafile(), "wmf");
+    } catch (const ImagingError& error) {
+        GTEST_SKIP() << "no metafile renderer in this libvips build: " << error.what();
+    }
+    EXPECT_EQ(image.width(), 10); // 200 twips at 72 dots per inch
+    EXPECT_EQ(image.height(), 5);
+    EXPECT_EQ(image.pixel(4, 2)[0], 255) << "inside the white rectangle";
+    EXPECT_EQ(image.pixel(4, 1)[0], 0) << "on its black outline";
+}
+
 // A 2 × 2 picture, red green / blue white, as bytes in each TGA layout.
 std::vector<std::uint8_t> tga(int type, int descriptor, const std::vector<std::uint8_t>& pixels) {
     std::vector<std::uint8_t> bytes{
