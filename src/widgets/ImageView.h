@@ -1,24 +1,41 @@
 #pragma once
 // Shows one picture: fitted to the window or at a chosen zoom, scrolled when it is larger
 // than the view. 100 % is one image pixel per device pixel, also on high-DPI screens.
+// The mouse scrolls, zooms into a dragged box or selects a rectangle of image pixels.
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QRectF>
+#include <QThreadPool>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 namespace vistorn::widgets {
 
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    enum class MouseMode { None, Hand, ZoomBox, Select };
+
     explicit ImageView(QWidget* parent = nullptr);
     ~ImageView() override;
 
+    // Replaces the image (or the preview standing in for it). The selection is kept, clipped
+    // to the new image.
     void setImage(const QImage& image);
+    // The full image; null while only a preview is shown.
     QImage image() const;
-    // Drops the image; the view shows only the background colour.
+    // Drops the image, the preview and the selection; the view shows only the background.
     void clear();
+
+    // A reduced decode shown in place of the full image until setImage brings it: zoom, fit,
+    // scroll ranges and selection all work in the full image's pixels meanwhile.
+    void setPreview(const QImage& preview, const QSize& fullSize);
+    // The full image's size (also while only a preview is shown); empty without an image.
+    QSize imageSize() const;
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const;
@@ -34,24 +51,91 @@ public:
     // Where the image is drawn, in viewport coordinates (empty without an image).
     QRectF imageRect() const;
 
+    // What a left drag does. Leaving Select drops the selection.
+    void setMouseMode(MouseMode mode);
+    MouseMode mouseMode() const;
+
+    // The selected rectangle in image pixels, normalised and clipped to the image; null when
+    // there is none.
+    QRect selection() const;
+    void setSelection(const QRect& imageRect);
+    void clearSelection();
+
+    // The image pixels a viewport rectangle touches, clipped to the image (null outside it).
+    QRect viewportToImage(const QRect& viewportRect) const;
+    // The viewport pixels an image rectangle covers; not clipped to the viewport.
+    QRect imageToViewport(const QRect& imageRect) const;
+
+    // True once the high-quality reduced copy for the current image and zoom is drawn in
+    // place of the quick draft (only below 100 %).
+    bool hasScaledCopy() const;
+
     static constexpr double MinZoom = 1.0;
     static constexpr double MaxZoom = 6400.0;
+    // One wheel notch or "+" key multiplies the zoom by this.
+    static constexpr double ZoomStep = 1.25;
+
+Q_SIGNALS:
+    void mouseReleased(Qt::MouseButton button, const QPoint& viewportPos);
+    // Whenever the effective zoom changes: fitting, resizes while fitting, zoom box, wheel.
+    void zoomChanged(double percent);
+    void selectionChanged(const QRect& imageRect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Identifies a reduced copy: which image, at what size in device pixels.
+    struct CopyKey {
+        qint64 image = 0;
+        QSize size;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct ScaledCopy {
+        CopyKey key;
+        QImage image;
+    };
+
     double scale() const; // image pixels to device pixels
     double pixelRatio() const;
     QSizeF shownSize() const; // in logical pixels
     void updateScrollBars();
+    void noteZoom();
+    void zoomAbout(const QPointF& viewportPos, double percent);
+    void zoomToBox(const QRect& viewportBox);
+    void updateCursor();
+    void applySelection(const QRect& imageRect);
+    CopyKey wantedCopy() const;
+    void requestCopy(const CopyKey& key);
+    void copyArrived();
 
     QImage image_;
+    QImage preview_;
+    QSize size_; // the full image's
     QColor background_ = Qt::black;
     bool autoFit_ = true;
     double zoom_ = 100.0;
+    double reportedZoom_ = 0.0;
+
+    MouseMode mode_ = MouseMode::None;
+    Qt::MouseButton dragButton_ = Qt::NoButton;
+    QPoint pressPos_;
+    QPoint dragPos_;
+    QPoint pressScroll_;
+    QRect selection_;
+
+    ScaledCopy copy_;
+    CopyKey pendingKey_;
+    std::shared_ptr<std::atomic<std::uint64_t>> newestRequest_;
+    QThreadPool pool_;
+    QFutureWatcher<ScaledCopy> watcher_;
 };
 
 } // namespace vistorn::widgets

@@ -47,4 +47,31 @@ QImage ToQImage(const imaging::Image& image) {
     return result;
 }
 
+imaging::Image FromQImage(const QImage& image) {
+    if (image.isNull())
+        return {};
+    // Indexed and one-bit images are grey when their palette is; the check is cheap for them,
+    // unlike for 32-bit images where it reads every pixel.
+    const bool grey = image.format() == QImage::Format_Grayscale8 ||
+                      image.format() == QImage::Format_Grayscale16 ||
+                      (image.depth() <= 8 && !image.hasAlphaChannel() && image.isGrayscale());
+    QImage::Format format = QImage::Format_RGB888;
+    int channels = 3;
+    if (grey) {
+        format = QImage::Format_Grayscale8;
+        channels = 1;
+    } else if (image.hasAlphaChannel()) {
+        format = QImage::Format_RGBA8888;
+        channels = 4;
+    }
+    const QImage source = image.convertToFormat(format);
+    if (source.isNull())
+        return {};
+    imaging::Image result(source.width(), source.height(), channels);
+    const std::size_t rowBytes = std::size_t(source.width()) * std::size_t(channels);
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(result.row(y), source.constScanLine(y), rowBytes);
+    return result;
+}
+
 } // namespace vistorn::widgets

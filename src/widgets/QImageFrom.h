@@ -11,4 +11,8 @@ namespace vistorn::widgets {
 // not premultiplied); a null QImage for an empty image. The copy outlives `image`.
 QImage ToQImage(const imaging::Image& image);
 
+// The inverse: grey QImages become one channel, those with alpha RGBA (not premultiplied),
+// all others RGB. An empty image for a null QImage.
+imaging::Image FromQImage(const QImage& image);
+
 } // namespace vistorn::widgets
