@@ -70,6 +70,13 @@ void drawMarquee(QPainter& painter, const QRect& rect) {
     painter.drawRect(outline);
 }
 
+// The rectangle a drag from `a` to `b` covers, both ends included (QRect::normalized would
+// move a reversed rectangle by a pixel).
+QRect dragged(QPoint a, QPoint b) {
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+}
+
 } // namespace
 
 ImageView::ImageView(QWidget* parent)
@@ -403,7 +410,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
         break;
     case MouseMode::Select:
         if (moved.manhattanLength() >= ClickSlop)
-            applySelection(viewportToImage(QRect(pressPos_, dragPos_).normalized()));
+            applySelection(viewportToImage(dragged(pressPos_, dragPos_)));
         break;
     case MouseMode::None:
         break;
@@ -415,7 +422,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (event->button() == dragButton_) {
         dragButton_ = Qt::NoButton;
-        const QRect box = QRect(pressPos_, pos).normalized();
+        const QRect box = dragged(pressPos_, pos);
         switch (mode_) {
         case MouseMode::ZoomBox:
             if (box.width() >= ClickSlop && box.height() >= ClickSlop)
@@ -580,7 +587,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     }
     drawMarquee(painter, imageToViewport(selection_));
     if (dragButton_ == Qt::LeftButton && mode_ == MouseMode::ZoomBox)
-        drawMarquee(painter, QRect(pressPos_, dragPos_).normalized());
+        drawMarquee(painter, dragged(pressPos_, dragPos_));
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {

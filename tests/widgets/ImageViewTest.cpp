@@ -1,9 +1,18 @@
 // The image view as a user sees it: fitted pictures keep their proportions through window
-// resizes, zoomed ones scroll, shrinking blends and enlarging keeps pixels square.
+// resizes, zoomed ones scroll, shrinking blends and enlarging keeps pixels square; the mouse
+// scrolls, zooms into a box and selects image pixels; previews stand in for full images.
 #include "widgets/ImageView.h"
 
+#include "imaging/Geometry.h"
+#include "widgets/QImageFrom.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vistorn::widgets {
@@ -143,6 +152,519 @@ TEST(ImageView, ClearBlanksToTheBackground) {
             ASSERT_EQ(image.pixelColor(x, y), QColor(0, 128, 0)) << x << "," << y;
     f.view.setBackgroundColor(QColor(10, 20, 30));
     EXPECT_EQ(shot(f.view).pixelColor(5, 5), QColor(10, 20, 30));
+}
+
+// Four flat quarters: red, blue / yellow, cyan.
+QImage quarters(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            image.setPixel(x, y,
+                           bottom ? (right ? qRgb(0, 255, 255) : qRgb(255, 255, 0))
+                                  : (right ? qRgb(0, 0, 255) : qRgb(255, 0, 0)));
+        }
+    return image;
+}
+
+QImage noise(int width, int height) {
+    QRandomGenerator random(7);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    return image;
+}
+
+void drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(widget, button, {}, from);
+    QTest::mouseMove(widget, (from + to) / 2);
+    QTest::mouseMove(widget, to);
+    QTest::mouseRelease(widget, button, {}, to);
+}
+
+// The rectangle a drag from `a` to `b` covers, both ends included.
+QRect corners(QPoint a, QPoint b) {
+    return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+}
+
+void wheel(ImageView& view, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(pos, view.viewport()->mapToGlobal(pos), QPoint(), angle, Qt::NoButton,
+                      modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+// The image pixel under a viewport point.
+QPointF imagePointAt(const ImageView& view, QPointF pos) {
+    const QRectF shown = view.imageRect();
+    return (pos - shown.topLeft()) * (view.imageSize().width() / shown.width());
+}
+
+bool isMarquee(QRgb pixel) {
+    return pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255);
+}
+
+TEST(ImageView, HandDragMovesTheImageWithThePointer) {
+    struct Case {
+        QPoint from, to;
+        QPoint scrolled; // scroll bar values after the drag, from (100, 100)
+    };
+    const Case cases[] = {
+        {{80, 80}, {50, 60}, {130, 120}},
+        {{20, 30}, {70, 90}, {50, 40}},
+        {{10, 10}, {125, 125}, {0, 0}}, // stops at the image's edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to.x());
+        ViewFixture f({150, 150});
+        f.view.setImage(quarters(400, 400));
+        f.view.setZoom(100);
+        f.view.horizontalScrollBar()->setValue(100);
+        f.view.verticalScrollBar()->setValue(100);
+        f.view.setMouseMode(ImageView::MouseMode::Hand);
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::OpenHandCursor);
+
+        QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, c.from);
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::ClosedHandCursor);
+        const QPointF grabbed = imagePointAt(f.view, c.from);
+        QTest::mouseMove(f.view.viewport(), c.to);
+        if (c.scrolled != QPoint(0, 0)) {
+            EXPECT_EQ(imagePointAt(f.view, c.to), grabbed);
+        }
+        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, c.to);
+        EXPECT_EQ(f.view.horizontalScrollBar()->value(), c.scrolled.x());
+        EXPECT_EQ(f.view.verticalScrollBar()->value(), c.scrolled.y());
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::OpenHandCursor);
+        EXPECT_DOUBLE_EQ(f.view.zoom(), 100.0);
+    }
+}
+
+TEST(ImageView, ZoomBoxOverAQuarterFillsTheViewWithIt) {
+    struct Case {
+        QPoint from, to; // in the viewport of the fitted image
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {{1, 1}, {100, 100}, qRgb(255, 0, 0)},
+        {{199, 1}, {100, 100}, qRgb(0, 0, 255)}, // dragged leftwards
+        {{100, 100}, {199, 199}, qRgb(0, 255, 255)},
+        {{20, 120}, {80, 180}, qRgb(255, 255, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        ViewFixture f({200, 200});
+        f.view.setImage(quarters(400, 400));
+        f.view.setMouseMode(ImageView::MouseMode::ZoomBox);
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::BitmapCursor);
+        ASSERT_DOUBLE_EQ(f.view.zoom(), 50.0);
+        QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+
+        // The box is drawn while dragging.
+        QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, c.from);
+        QTest::mouseMove(f.view.viewport(), c.to);
+        const QRect box = corners(c.from, c.to);
+        QImage image = shot(f.view);
+        EXPECT_TRUE(isMarquee(image.pixel(box.center().x(), box.top())))
+            << image.pixel(box.center().x(), box.top());
+        EXPECT_EQ(image.pixel(box.center()), c.colour);
+        QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, c.to);
+
+        EXPECT_FALSE(f.view.autoFit());
+        EXPECT_GE(f.view.zoom(), 1.8 * 50.0 * 100 / box.width() - 1);
+        ASSERT_GE(zoomed.count(), 1);
+        EXPECT_DOUBLE_EQ(zoomed.last().at(0).toDouble(), f.view.zoom());
+        // Nothing but the chosen quarter is in view, and no box is left behind.
+        QTRY_VERIFY(f.view.horizontalScrollBar()->isVisible());
+        image = shot(f.view);
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                ASSERT_EQ(image.pixel(x, y), c.colour) << x << "," << y;
+    }
+}
+
+TEST(ImageView, ZoomBoxClickChangesNothing) {
+    ViewFixture f({200, 200});
+    f.view.setImage(quarters(400, 400));
+    f.view.setMouseMode(ImageView::MouseMode::ZoomBox);
+    QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+    for (const QPoint& end : {QPoint(50, 50), QPoint(52, 52), QPoint(150, 51)}) {
+        drag(f.view.viewport(), {50, 50}, end);
+        EXPECT_TRUE(f.view.autoFit());
+        EXPECT_DOUBLE_EQ(f.view.zoom(), 50.0);
+    }
+    EXPECT_EQ(zoomed.count(), 0);
+}
+
+TEST(ImageView, DraggedRectangleSelectsImagePixels) {
+    struct Case {
+        const char* name;
+        QSize image;
+        double zoom; // 0 fits
+        QPoint scrolled;
+        QPoint from, to;
+        QRect selected;
+    };
+    const Case cases[] = {
+        {"fit", {400, 400}, 0, {}, {10, 20}, {49, 39}, {20, 40, 80, 40}},
+        {"fit, dragged up and left", {400, 400}, 0, {}, {49, 39}, {10, 20}, {20, 40, 80, 40}},
+        {"200 %", {400, 400}, 200, {}, {20, 20}, {59, 39}, {10, 10, 20, 10}},
+        {"200 % scrolled", {400, 400}, 200, {100, 60}, {20, 20}, {59, 39}, {60, 40, 20, 10}},
+        {"clipped to the image", {100, 100}, 100, {}, {20, 30}, {79, 89}, {0, 0, 30, 40}},
+        {"outside the image", {100, 100}, 100, {}, {5, 5}, {40, 40}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f({200, 200});
+        f.view.setImage(filled(c.image.width(), c.image.height(), Qt::red));
+        if (c.zoom > 0)
+            f.view.setZoom(c.zoom);
+        f.view.horizontalScrollBar()->setValue(c.scrolled.x());
+        f.view.verticalScrollBar()->setValue(c.scrolled.y());
+        f.view.setMouseMode(ImageView::MouseMode::Select);
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), Qt::BitmapCursor);
+        QSignalSpy changed(&f.view, &ImageView::selectionChanged);
+
+        drag(f.view.viewport(), c.from, c.to);
+        EXPECT_EQ(f.view.selection(), c.selected);
+        if (c.selected.isNull()) {
+            EXPECT_EQ(changed.count(), 0);
+            continue;
+        }
+        ASSERT_GE(changed.count(), 1);
+        EXPECT_EQ(changed.last().at(0).toRect(), c.selected);
+        EXPECT_EQ(f.view.viewportToImage(corners(c.from, c.to)), c.selected);
+
+        // The marquee sits on the selection's edge, over the picture.
+        const QRect marked = f.view.imageToViewport(c.selected);
+        const QImage image = shot(f.view);
+        EXPECT_TRUE(isMarquee(image.pixel(marked.center().x(), marked.top())));
+        EXPECT_TRUE(isMarquee(image.pixel(marked.left(), marked.center().y())));
+        EXPECT_EQ(image.pixel(marked.center()), qRgb(255, 0, 0));
+
+        // Kept in image pixels: zooming moves and grows the marquee, not the selection.
+        const double before = f.view.zoom();
+        f.view.setZoom(before * 2);
+        EXPECT_EQ(f.view.selection(), c.selected);
+        EXPECT_EQ(f.view.imageToViewport(c.selected).size(), marked.size() * 2);
+        EXPECT_EQ(f.view.viewportToImage(f.view.imageToViewport(c.selected)), c.selected);
+    }
+}
+
+TEST(ImageView, ClickClearsTheSelectionAndOtherModesDropIt) {
+    struct Case {
+        ImageView::MouseMode mode;
+        Qt::CursorShape cursor;
+        bool kept;
+    };
+    const Case cases[] = {
+        {ImageView::MouseMode::Select, Qt::BitmapCursor, true},
+        {ImageView::MouseMode::None, Qt::CrossCursor, false},
+        {ImageView::MouseMode::Hand, Qt::OpenHandCursor, false},
+        {ImageView::MouseMode::ZoomBox, Qt::BitmapCursor, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ViewFixture f({200, 200});
+        f.view.setImage(filled(400, 400, Qt::red));
+        f.view.setMouseMode(ImageView::MouseMode::Select);
+        // Normalised and clipped to the image.
+        f.view.setSelection(QRect(450, -10, -150, 60));
+        EXPECT_EQ(f.view.selection(), QRect(300, 0, 100, 50));
+        f.view.setMouseMode(c.mode);
+        EXPECT_EQ(f.view.mouseMode(), c.mode);
+        EXPECT_EQ(f.view.viewport()->cursor().shape(), c.cursor);
+        EXPECT_EQ(f.view.selection().isNull(), !c.kept);
+    }
+
+    ViewFixture f({200, 200});
+    f.view.setImage(filled(400, 400, Qt::red));
+    f.view.setMouseMode(ImageView::MouseMode::Select);
+    f.view.setSelection({10, 10, 100, 100});
+    QSignalSpy changed(&f.view, &ImageView::selectionChanged);
+    QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, {30, 30});
+    EXPECT_TRUE(f.view.selection().isNull());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.at(0).at(0).toRect().isNull());
+    // Nothing of the marquee is left on screen.
+    const QImage image = shot(f.view);
+    EXPECT_EQ(image.pixel(25, 5), qRgb(255, 0, 0));
+}
+
+TEST(ImageView, EveryReleaseIsReportedWithItsButton) {
+    struct Case {
+        ImageView::MouseMode mode;
+        Qt::MouseButton button;
+    };
+    const Case cases[] = {
+        {ImageView::MouseMode::None, Qt::LeftButton},
+        {ImageView::MouseMode::None, Qt::RightButton},
+        {ImageView::MouseMode::Hand, Qt::LeftButton},
+        {ImageView::MouseMode::ZoomBox, Qt::MiddleButton},
+        {ImageView::MouseMode::Select, Qt::RightButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        ViewFixture f({200, 200});
+        f.view.setImage(filled(100, 100, Qt::red));
+        f.view.setMouseMode(c.mode);
+        QSignalSpy released(&f.view, &ImageView::mouseReleased);
+        drag(f.view.viewport(), {60, 70}, {90, 75}, c.button);
+        ASSERT_EQ(released.count(), 1);
+        EXPECT_EQ(released.at(0).at(0).value<Qt::MouseButton>(), c.button);
+        EXPECT_EQ(released.at(0).at(1).toPoint(), QPoint(90, 75));
+    }
+}
+
+TEST(ImageView, CtrlWheelZoomsAboutThePointer) {
+    struct Case {
+        QPoint pos;
+        int angle;
+        double zoom;
+    };
+    const Case cases[] = {
+        {{50, 60}, 120, 125.0},
+        {{120, 30}, -120, 80.0},
+        {{10, 150}, 240, 156.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        ViewFixture f({200, 200});
+        f.view.setImage(quarters(400, 400));
+        f.view.setZoom(100);
+        f.view.horizontalScrollBar()->setValue(100);
+        f.view.verticalScrollBar()->setValue(100);
+        QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+        const QPointF under = imagePointAt(f.view, c.pos);
+        wheel(f.view, c.pos, {0, c.angle}, Qt::ControlModifier);
+        EXPECT_NEAR(f.view.zoom(), c.zoom, 1e-9);
+        const QPointF after = imagePointAt(f.view, c.pos);
+        EXPECT_NEAR(after.x(), under.x(), 1.0);
+        EXPECT_NEAR(after.y(), under.y(), 1.0);
+        ASSERT_EQ(zoomed.count(), 1);
+        EXPECT_NEAR(zoomed.at(0).at(0).toDouble(), c.zoom, 1e-9);
+    }
+}
+
+TEST(ImageView, WheelAndKeysScroll) {
+    // Scroll bars start at (100, 100); `to` is where they end, given the page height.
+    struct Case {
+        const char* name;
+        std::function<void(ImageView&)> act;
+        std::function<bool(int across, int down, int page, int bottom)> arrived;
+    };
+    const Case cases[] = {
+        {"wheel down",
+         [](ImageView& v) {
+             wheel(v, {50, 50}, {0, -120}, {});
+         },
+         [](int a, int d, int, int) { return a == 100 && d > 100; }},
+        {"wheel up",
+         [](ImageView& v) {
+             wheel(v, {50, 50}, {0, 120}, {});
+         },
+         [](int a, int d, int, int) { return a == 100 && d < 100; }},
+        {"shift wheel",
+         [](ImageView& v) {
+             wheel(v, {50, 50}, {0, -120}, Qt::ShiftModifier);
+         },
+         [](int a, int d, int, int) { return a > 100 && d == 100; }},
+        {"right", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_Right); },
+         [](int a, int d, int, int) { return a > 100 && d == 100; }},
+        {"left", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_Left); },
+         [](int a, int d, int, int) { return a < 100 && d == 100; }},
+        {"down", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_Down); },
+         [](int a, int d, int, int) { return a == 100 && d > 100; }},
+        {"up", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_Up); },
+         [](int a, int d, int, int) { return a == 100 && d < 100; }},
+        {"page down", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_PageDown); },
+         [](int a, int d, int page, int) { return a == 100 && d == 100 + page; }},
+        {"home", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_Home); },
+         [](int a, int d, int, int) { return a == 100 && d == 0; }},
+        {"end", [](ImageView& v) { QTest::keyClick(&v, Qt::Key_End); },
+         [](int a, int d, int, int bottom) { return a == 100 && d == bottom; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f({150, 150});
+        f.view.setImage(quarters(400, 400));
+        f.view.setZoom(100);
+        QTRY_VERIFY(f.view.verticalScrollBar()->isVisible());
+        f.view.horizontalScrollBar()->setValue(100);
+        f.view.verticalScrollBar()->setValue(100);
+        c.act(f.view);
+        const int across = f.view.horizontalScrollBar()->value();
+        const int down = f.view.verticalScrollBar()->value();
+        EXPECT_TRUE(
+            c.arrived(across, down, f.view.viewport()->height(), 400 - f.view.viewport()->height()))
+            << across << "," << down;
+        EXPECT_DOUBLE_EQ(f.view.zoom(), 100.0);
+    }
+}
+
+TEST(ImageView, PlusAndMinusZoom) {
+    ViewFixture f({150, 150});
+    f.view.setImage(quarters(400, 400));
+    f.view.setZoom(100);
+    QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+    QTest::keyClick(&f.view, Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(f.view.zoom(), 125.0);
+    QTest::keyClick(&f.view, Qt::Key_Minus);
+    QTest::keyClick(&f.view, Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(f.view.zoom(), 80.0);
+    EXPECT_EQ(zoomed.count(), 3);
+}
+
+TEST(ImageView, FittingReportsZoomChanges) {
+    ViewFixture f({200, 200});
+    QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+    f.view.setImage(filled(400, 100, Qt::red));
+    ASSERT_EQ(zoomed.count(), 1);
+    EXPECT_DOUBLE_EQ(zoomed.last().at(0).toDouble(), 50.0);
+    f.view.resize(100, 200);
+    ASSERT_EQ(zoomed.count(), 2);
+    EXPECT_DOUBLE_EQ(zoomed.last().at(0).toDouble(), 25.0);
+    f.view.setImage(filled(40, 40, Qt::red)); // 100 %
+    EXPECT_DOUBLE_EQ(zoomed.last().at(0).toDouble(), 100.0);
+    f.view.setImage(filled(40, 40, Qt::blue)); // same zoom: no signal
+    EXPECT_EQ(zoomed.count(), 3);
+}
+
+TEST(ImageView, PreviewStandsInForTheFullImage) {
+    ViewFixture f({200, 200});
+    QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+    f.view.setPreview(filled(100, 50, Qt::red), QSize(400, 200));
+    EXPECT_EQ(f.view.imageSize(), QSize(400, 200));
+    EXPECT_TRUE(f.view.image().isNull());
+    EXPECT_DOUBLE_EQ(f.view.zoom(), 50.0);
+    EXPECT_EQ(f.view.imageRect(), QRectF(0, 50, 200, 100));
+    EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(255, 0, 0));
+    ASSERT_EQ(zoomed.count(), 1);
+
+    // Selections are in the full image's pixels.
+    f.view.setMouseMode(ImageView::MouseMode::Select);
+    drag(f.view.viewport(), {10, 60}, {49, 69});
+    EXPECT_EQ(f.view.selection(), QRect(20, 20, 80, 20));
+
+    // The full image takes the preview's place without moving anything.
+    f.view.setImage(filled(400, 200, Qt::blue));
+    EXPECT_EQ(f.view.imageSize(), QSize(400, 200));
+    EXPECT_DOUBLE_EQ(f.view.zoom(), 50.0);
+    EXPECT_EQ(zoomed.count(), 1);
+    EXPECT_EQ(f.view.selection(), QRect(20, 20, 80, 20));
+    EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(0, 0, 255));
+
+    // Zoomed, the scroll range is the full image's and survives the swap.
+    f.view.setPreview(filled(100, 50, Qt::red), QSize(400, 200));
+    f.view.setZoom(100);
+    EXPECT_EQ(f.view.horizontalScrollBar()->maximum(), 400 - f.view.viewport()->width());
+    f.view.horizontalScrollBar()->setValue(150);
+    f.view.setImage(filled(400, 200, Qt::blue));
+    EXPECT_EQ(f.view.horizontalScrollBar()->value(), 150);
+    EXPECT_DOUBLE_EQ(f.view.zoom(), 100.0);
+    EXPECT_EQ(f.view.imageRect().left(), -150);
+}
+
+TEST(ImageView, LanczosCopyReplacesTheDraftBelowFullSize) {
+    struct Case {
+        QImage image;
+        double zoom;
+    };
+    const Case cases[] = {
+        {noise(200, 200), 50.0},
+        {noise(301, 173), 37.0},
+        {checker(240, 160, 1), 50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        ViewFixture f({300, 300});
+        f.view.setImage(c.image);
+        f.view.setZoom(c.zoom);
+        QTRY_VERIFY(f.view.hasScaledCopy());
+        const QSize size(int(std::lround(c.image.width() * c.zoom / 100)),
+                         int(std::lround(c.image.height() * c.zoom / 100)));
+        const QImage expected =
+            ToQImage(imaging::resample(FromQImage(c.image), size.width(), size.height(),
+                                       imaging::Filter::Lanczos3))
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage image = shot(f.view);
+        const QPoint origin = f.view.imageRect().topLeft().toPoint();
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                ASSERT_EQ(image.pixel(origin + QPoint(x, y)), expected.pixel(x, y))
+                    << x << "," << y;
+    }
+}
+
+TEST(ImageView, OnlyTheNewestReductionIsShown) {
+    ViewFixture f({300, 300});
+    const QImage first = checker(240, 240, 1);
+    const QImage second = noise(240, 240);
+    f.view.setImage(first);
+    f.view.setZoom(50);
+    f.view.viewport()->repaint();
+    f.view.setZoom(25);
+    f.view.viewport()->repaint();
+    f.view.setImage(second);
+    f.view.viewport()->repaint();
+    QTRY_VERIFY(f.view.hasScaledCopy());
+    const QImage expected =
+        ToQImage(imaging::resample(FromQImage(second), 60, 60, imaging::Filter::Lanczos3))
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage image = shot(f.view);
+    const QPoint origin = f.view.imageRect().topLeft().toPoint();
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            ASSERT_EQ(image.pixel(origin + QPoint(x, y)), expected.pixel(x, y)) << x << "," << y;
+
+    // Lanczos turns one-pixel checkers mid-grey; above 100 % no copy is made.
+    f.view.setImage(first);
+    QTRY_VERIFY(f.view.hasScaledCopy());
+    const int grey = qGray(shot(f.view).pixel(f.view.imageRect().center().toPoint()));
+    EXPECT_TRUE(grey > 100 && grey < 155) << grey;
+    f.view.setZoom(200);
+    EXPECT_FALSE(f.view.hasScaledCopy());
+}
+
+TEST(ImageView, QImagesConvertToEngineImagesAndBack) {
+    struct Case {
+        QImage::Format format;
+        int channels;
+    };
+    const Case cases[] = {
+        {QImage::Format_RGB32, 3},      {QImage::Format_ARGB32, 4},   {QImage::Format_RGB888, 3},
+        {QImage::Format_Grayscale8, 1}, {QImage::Format_Indexed8, 1}, // grey palette
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        QImage source(7, 5, QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x) {
+                const int v = 30 * x + 7 * y;
+                source.setPixel(x, y,
+                                c.channels == 1 ? qRgb(v, v, v) : qRgba(v, 255 - v, 3 * y, 40 + v));
+            }
+        if (c.format == QImage::Format_Indexed8) {
+            QList<QRgb> greys;
+            for (int i = 0; i < 256; ++i)
+                greys.append(qRgb(i, i, i));
+            source = source.convertToFormat(QImage::Format_RGB32)
+                         .convertToFormat(QImage::Format_Indexed8, greys);
+        } else {
+            source = source.convertToFormat(c.format);
+        }
+        const imaging::Image engine = FromQImage(source);
+        EXPECT_EQ(engine.width(), 7);
+        EXPECT_EQ(engine.height(), 5);
+        EXPECT_EQ(engine.channels(), c.channels);
+        const QImage back = ToQImage(engine).convertToFormat(QImage::Format_ARGB32);
+        const QImage want = source.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                ASSERT_EQ(back.pixel(x, y), want.pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_TRUE(FromQImage(QImage()).empty());
 }
 
 } // namespace
