@@ -568,9 +568,9 @@ void ImageView::paintEvent(QPaintEvent*) {
     const QRectF visible = target.intersected(QRectF(viewport()->rect()));
     if (!visible.isEmpty()) {
         const CopyKey wanted = wantedCopy();
-        if (!wanted.size.isEmpty() && !(copy_.key == wanted)) {
-            copy_ = {}; // made for another zoom; at most one copy is kept
-            if (!(pendingKey_ == wanted))
+        if (!(copy_.key == wanted)) {
+            copy_ = {}; // made for another image or zoom; at most one copy is kept
+            if (!wanted.size.isEmpty() && !(pendingKey_ == wanted))
                 requestCopy(wanted);
         }
         const bool useCopy = !wanted.size.isEmpty() && !copy_.image.isNull();
