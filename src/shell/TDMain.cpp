@@ -1,5 +1,6 @@
 #include "shell/TDMain.h"
 
+#include "image/KvImageEn.h"
 #include "settings/KvApplication.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
@@ -95,14 +96,19 @@ void TDMain::FormShow() {
     group = new KvImageGroup(AppDir() + QStringLiteral("cache/"));
     const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
     group->SlideDelay = hasDelay ? application->GetInt(QStringLiteral("Delay")) * 1000 : 6000;
-    group->Attach(CtrlImage, CtrlThumbs);
+    viewer = new KvImageEn(CtrlImage, this);
+    group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
     connect(CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, &TDMain::CtrlThumbsImageSelect);
     if (KvImageCache* cache = group->Cache())
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
     applyStoredAppearance();
     savePolicy = application->GetInt(QStringLiteral("ImageSavePolicy"));
+    viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
+    wireViewerCommands();
     DZoom->setCurrentText(QStringLiteral("Fit"));
+    viewer->ZoomChanged();
+    findChild<QToolButton*>(QStringLiteral("BCrop"))->setEnabled(false);
     CtrlStartTimer->start();
     if (!application->LastError().isEmpty())
         QTimer::singleShot(0, this, [this] { reportSettingsError(application->LastError()); });
@@ -228,11 +234,19 @@ void TDMain::CtrlDirChange() {
     }
     if (starting)
         return;
+    // An edit is settled before its image leaves the screen, never dropped or moved to another
+    // file.
+    if (viewer->Modified)
+        SettleChanges(true, false);
     group->OpenFolder(currentFolder);
     showFirstImage();
 }
 
 void TDMain::CtrlThumbsImageSelect(QObject* sender, int index) {
+    if (viewer->Modified && !SettleChanges(true, false)) {
+        CtrlThumbs->setSelectedIndex(group->CurrentIndex); // the save failed: stay with the edit
+        return;
+    }
     group->SelectImage(sender, index);
 }
 
@@ -246,6 +260,9 @@ void TDMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TDMain::FormCloseQuery() {
+    // Closing must not drop an unsaved edit either; Cancel keeps the window open.
+    if (group && viewer->Modified && !SettleChanges(true, true))
+        return false;
     disconnect(dirChangeConnection);
     setWindowTitle(ClosingCaption());
     if (!group)

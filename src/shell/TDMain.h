@@ -13,6 +13,7 @@ class QToolButton;
 namespace vistorn {
 
 class KvApplication;
+class KvImageEn;
 class KvImageGroup;
 
 namespace widgets {
@@ -38,6 +39,11 @@ public:
 
     KvApplication* Application() const { return application.get(); }
     KvImageGroup* Group() const { return group; }
+    KvImageEn* Viewer() const { return viewer; }
+
+    // Settles an unsaved edit of the current image by the save policy; true when the
+    // caller may go on.
+    bool SettleChanges(bool ask, bool allowCancel);
     QString CurrentFolder() const { return currentFolder; }
     bool Starting() const { return starting; }
     int SavePolicy() const { return savePolicy; }
@@ -62,6 +68,21 @@ private:
     void FormClose();
     void FormDestroy();
 
+    void wireViewerCommands();
+    void wireModeButtons();
+    void BPrevClick();
+    void BNextClick();
+    void BPlayClick();
+    void MPlayClick();
+    void BSelModeChange();
+    void CtrlImageMouseUp(Qt::MouseButton button);
+    void CtrlSelTimerTimer();
+    void BBrightenClick();
+    void BDarkenClick();
+    void MReloadImageClick();
+    void MSaveImageClick();
+    void showZoomInList();
+
     void applyStoredAppearance();
     void applyNavigatorFont(const QString& fontString);
     void applyNavigatorColor(qint32 code);
@@ -74,6 +95,7 @@ private:
 
     std::unique_ptr<KvApplication> application;
     KvImageGroup* group = nullptr; // frees itself through Release
+    KvImageEn* viewer = nullptr;
     bool starting = true;
     int savePolicy = 0;
     QString currentFolder;

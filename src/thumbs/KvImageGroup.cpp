@@ -1,7 +1,7 @@
 #include "thumbs/KvImageGroup.h"
 
 #include "files/KvFindFiles.h"
-#include "image/AsyncImageLoader.h"
+#include "image/KvImageEn.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
@@ -55,26 +55,16 @@ bool KvImageGroup::IsImageName(const QString& name) {
     return extensions.contains(QFileInfo(name).suffix().toLower());
 }
 
-void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbStrip) {
+void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbStrip,
+                          KvImageEn* image) {
     viewer = view;
     strip = thumbStrip;
     if (!CacheFolder.isEmpty()) {
-        cache = new KvImageCache(CacheFolder, strip);
+        cache = new KvImageCache(CacheFolder, strip, this);
         SetThumbSettings(96, 96, 100000000, 80);
         cache->Load(); // the sizes stored with the cache stand until the start-up settings arrive
     }
-    loader = new AsyncImageLoader(this);
-    connect(loader, &AsyncImageLoader::Loaded, this,
-            [this](const QString& path, const QImage& image) {
-                if (viewer && path == CurrentFile)
-                    viewer->setImage(image);
-            });
-    connect(loader, &AsyncImageLoader::Failed, this,
-            [this](const QString& path, const QString& message) {
-                if (viewer && path == CurrentFile)
-                    viewer->clear();
-                Q_EMIT ImageFailed(path, message);
-            });
+    viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
         slideTimer = new QTimer(this);
         connect(slideTimer, &QTimer::timeout, this, &KvImageGroup::SlideTick);
@@ -201,23 +191,27 @@ void KvImageGroup::SelectImage(QObject*, int index) {
     CurrentIndex = index;
     if (index < 0) {
         CurrentFile.clear();
-        if (loader)
-            loader->Cancel();
-        if (viewer)
-            viewer->clear();
+        if (viewerImage)
+            viewerImage->Blank();
         return;
     }
     CurrentFile = Files.at(index);
-    showInViewer(CurrentFile);
+    if (viewerImage) {
+        viewerImage->Load(CurrentFile);
+        prefetchNeighbours(index);
+    }
     ImageDelay = SlideDelay;
 }
 
-void KvImageGroup::showInViewer(const QString& path) {
-    if (!viewer || !loader)
-        return;
-    const qreal ratio = viewer->devicePixelRatioF();
-    const QSize box = viewer->viewport()->size() * ratio;
-    loader->Request(path, box);
+// The images next and previous are the likely next choices; decode them ahead.
+void KvImageGroup::prefetchNeighbours(int index) {
+    const int count = int(Files.size());
+    QStringList neighbours;
+    if (count > 1)
+        neighbours << Files.at((index + 1) % count);
+    if (count > 2)
+        neighbours << Files.at((index + count - 1) % count);
+    viewerImage->Prefetch(neighbours);
 }
 
 void KvImageGroup::NextImage() {
@@ -255,6 +249,8 @@ void KvImageGroup::StopShow() {
 
 void KvImageGroup::SlideTick() {
     slideTimer->stop();
+    if (SettleBeforeMove && !SettleBeforeMove())
+        return;
     NextImage();
     slideTimer->setInterval(ImageDelay);
     slideTimer->start();
@@ -346,8 +342,6 @@ void KvImageGroup::RefreshImage(int index) {
 void KvImageGroup::Release() {
     closing = true;
     StopShow();
-    if (loader)
-        loader->Cancel();
     if (scanDepth > 0)
         releaseScanner(); // the running OpenFolder frees the group as it unwinds
     else

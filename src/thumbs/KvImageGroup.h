@@ -8,14 +8,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTimer;
 
 namespace vistorn {
 
-class AsyncImageLoader;
 class KvFindFiles;
 class KvImageCache;
+class KvImageEn;
 
 namespace widgets {
 class ImageView;
@@ -27,7 +28,8 @@ class KvImageGroup : public QObject {
 public:
     explicit KvImageGroup(const QString& cacheFolder);
 
-    void Attach(widgets::ImageView* view, widgets::ThumbStrip* strip);
+    // Shows images in `view` through `image` (one is made when none is given).
+    void Attach(widgets::ImageView* view, widgets::ThumbStrip* strip, KvImageEn* image = nullptr);
     void SetThumbSettings(int width, int height, int maxCacheSize, int quality);
     void ApplyThumbSettings(int width, int height, const QString& font, int maxCacheSize,
                             int quality);
@@ -53,6 +55,11 @@ public:
     static bool IsImageName(const QString& name);
 
     KvImageCache* Cache() const { return cache; }
+    KvImageEn* ViewerImage() const { return viewerImage; }
+
+    // Asked before the slide show moves on, so an edit is settled, never dropped;
+    // false stops the show.
+    std::function<bool()> SettleBeforeMove;
 
     QString CacheFolder;
     QString Folder;
@@ -67,24 +74,20 @@ public:
     int SlideDelay = 4000;
     int ImageDelay = 0;
 
-Q_SIGNALS:
-    // An image could not be shown in the viewer.
-    void ImageFailed(const QString& path, const QString& message);
-
 private:
     ~KvImageGroup() override;
     void SlideTick();
     void layOutStrip();
     void releaseScanner();
     void selectInStrip(int index);
-    void showInViewer(const QString& path);
+    void prefetchNeighbours(int index);
     int resolve(int index) const;
     QString validatedNewName(const QString& oldName, const QString& newName) const;
 
     KvImageCache* cache = nullptr;
     widgets::ImageView* viewer = nullptr;
     widgets::ThumbStrip* strip = nullptr;
-    AsyncImageLoader* loader = nullptr;
+    KvImageEn* viewerImage = nullptr;
     QTimer* slideTimer = nullptr;
     KvFindFiles* scanner = nullptr;
     int scanDepth = 0;

@@ -51,7 +51,8 @@ TEST_F(KvApplicationTest, SetValueChangesInPlaceAppendsOrRemoves) {
 }
 
 TEST_F(KvApplicationTest, KeepsEveryByteItDoesNotOwn) {
-    QByteArray junk("\x00\xff\xfe binary \x80\x81=\xc3\x28", 18);
+    const char raw[] = "\x00\xff\xfe binary \x80\x81=\xc3\x28";
+    const QByteArray junk(raw, sizeof raw - 1);
     const QByteArray longLine = "Comment=" + QByteArray(200000, 'x');
     writeSettings(junk + "\n" + longLine + "\r\nno equals here\r\n\r\nDelay=5\r\n");
     KvApplication settings(nullptr);

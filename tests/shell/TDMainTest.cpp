@@ -137,7 +137,7 @@ TEST_F(TDMainTest, AFirstRunOpensNothingUntilTheUserPicksAFolder) {
 }
 
 TEST_F(TDMainTest, ADamagedSettingsFileStartsNormallyAndLosesNothing) {
-    const QByteArray junk("\x01\xfe\xff junk without equals\r\n", 26);
+    const QByteArray junk("\x01\xfe\xff junk without equals\r\n");
     const QByteArray longLine = "Long=" + QByteArray(100000, 'y') + "\r\n";
     home.write("app.inf",
                junk + longLine +

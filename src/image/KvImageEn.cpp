@@ -1,0 +1,365 @@
+#include "image/KvImageEn.h"
+
+#include "imaging/Imaging.h"
+#include "text/BindEvent.h"
+#include "text/TextHelpers.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+#include "widgets/QImageFrom.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSlider>
+#include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vistorn {
+
+using imaging::LosslessTransform;
+
+const QString KvImageEn::ActionNames =
+    QStringLiteral("Crop|RotateRight|FlipHoriz|FlipVert|CropP|RotateRightP|FlipHorizP|FlipVertP|"
+                   "Equalize|EqualizeP");
+
+std::vector<LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert) {
+    std::vector<LosslessTransform> steps;
+    // Rotation counts counter-clockwise; the file transforms turn clockwise.
+    if (rotation == 270)
+        steps.push_back(LosslessTransform::Rotate90);
+    else if (rotation == 180)
+        steps.push_back(LosslessTransform::Rotate180);
+    else if (rotation == 90)
+        steps.push_back(LosslessTransform::Rotate270);
+    if (flipHoriz)
+        steps.push_back(LosslessTransform::MirrorHorizontally);
+    if (flipVert)
+        steps.push_back(LosslessTransform::MirrorVertically);
+    return steps;
+}
+
+KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent), View(view) {
+    Control = view;
+}
+
+void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
+                             const QString& menuPrefix) {
+    Owner = owner;
+    ButtonPrefix = buttonPrefix;
+    MenuPrefix = menuPrefix;
+    NameSuffix = nameSuffix;
+    const QString names = WrapText(buttonPrefix, nameSuffix, ActionNames, QStringLiteral("|")) +
+                          WrapText(menuPrefix, nameSuffix, ActionNames, QStringLiteral("|"));
+    BindEvent(owner, names, QStringLiteral("OnClick"),
+              [this](QObject* sender) { ActionClick(sender); });
+    ZoomTrack = owner->findChild<QSlider*>(QStringLiteral("TrZoom") + nameSuffix);
+    ZoomList = owner->findChild<QComboBox*>(QStringLiteral("DZoom") + nameSuffix);
+    if (ZoomList)
+        connect(ZoomList, &QComboBox::currentTextChanged, this, &KvImageEn::ZoomChanged);
+}
+
+void KvImageEn::ActionClick(QObject* sender) {
+    const QString name = sender ? sender->objectName() : QString();
+    const auto strip = [&name, this](const QString& prefix) {
+        return name.mid(prefix.size(), name.size() - prefix.size() - NameSuffix.size());
+    };
+    QString action;
+    if (qobject_cast<QToolButton*>(sender))
+        action = strip(ButtonPrefix);
+    else if (qobject_cast<QAction*>(sender))
+        action = strip(MenuPrefix);
+    if (action.endsWith(QLatin1Char('P')))
+        action.chop(1);
+    Act(action);
+}
+
+void KvImageEn::Act(const QString& action) {
+    const imaging::Image& current = Picture();
+    if (!current.empty()) {
+        if (action == QLatin1String("Crop")) {
+            const QRect area = View->selection();
+            if (area.isEmpty())
+                return; // nothing selected: nothing to crop, nothing recorded
+            SetPicture(imaging::crop(current, area.x(), area.y(), area.width(), area.height()));
+            LosslessJpeg = ContentKept = false;
+        } else if (action == QLatin1String("Equalize")) {
+            SetPicture(imaging::equalizeHistogram(current));
+            LosslessJpeg = ContentKept = false;
+        } else if (action == QLatin1String("FlipHoriz")) {
+            SetPicture(imaging::mirrorHorizontally(current));
+            FlipHoriz = !FlipHoriz;
+        } else if (action == QLatin1String("FlipVert")) {
+            SetPicture(imaging::mirrorVertically(current));
+            FlipVert = !FlipVert;
+        } else if (action == QLatin1String("RotateRight")) {
+            SetPicture(imaging::rotateClockwise(current, 1));
+            Rotation = (Rotation + 270) % 360;
+        } else if (action == QLatin1String("RotateLeft")) {
+            SetPicture(imaging::rotateClockwise(current, 3));
+            Rotation = (Rotation + 90) % 360;
+        }
+        checkLosslessStillPossible();
+    }
+    NotifyChanged();
+}
+
+bool KvImageEn::isJpegFile() const {
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+// A quarter turn or flip that the file's block grid cannot take perfectly is a lossy edit.
+void KvImageEn::checkLosslessStillPossible() {
+    if (!LosslessJpeg || !isJpegFile())
+        return;
+    const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
+    try {
+        if (!steps.empty() && !imaging::canTransformLosslessly(FileName.toStdString(), steps))
+            LosslessJpeg = false;
+    } catch (const imaging::ImagingError&) {
+        LosslessJpeg = false; // no readable JPEG on disk: only a re-encode can save it
+    }
+}
+
+void KvImageEn::ZoomChanged() {
+    if (!ZoomList)
+        return;
+    const QString text = ZoomList->currentText();
+    if (text == QLatin1String("Fit")) {
+        ZoomSyncing = true;
+        SetZoom(-1);
+        if (ZoomTrack)
+            ZoomTrack->setValue(GetZoom() * 10);
+        ZoomSyncing = false;
+        return;
+    }
+    View->setAutoFit(false);
+    if (ZoomTrack) {
+        bool ok = false;
+        const double percent = QLocale::c().toDouble(text.trimmed(), &ok);
+        ZoomTrack->setValue(ok ? int(percent * 10) : 100);
+        View->setZoom(ZoomTrack->value() / 10.0);
+        return;
+    }
+    SetZoom(StrToInt(text).value_or(100));
+}
+
+void KvImageEn::NotifyChanged() {
+    Modified = true;
+    if (OnChange)
+        OnChange(this);
+}
+
+void KvImageEn::ClearEdits() {
+    Rotation = 0;
+    FlipHoriz = FlipVert = false;
+    Modified = false;
+}
+
+void KvImageEn::resetEditState() {
+    ClearEdits();
+    LosslessJpeg = true;
+    ContentKept = true;
+}
+
+void KvImageEn::ShowSelection(const SelectionRect& rect) {
+    const QRect area = QRect(QPoint(rect.x0, rect.y0), QPoint(rect.x1, rect.y1)).normalized();
+    View->setSelection(View->viewportToImage(area));
+}
+
+void KvImageEn::Reload() {
+    Load(FileName);
+}
+
+void KvImageEn::Load(const QString& fileName) {
+    resetEditState();
+    FileName = fileName;
+    startDecode(fileName);
+}
+
+// Shows a prefetched decode at once; otherwise a reduced decode paints first and the
+// full one replaces it when ready.
+void KvImageEn::startDecode(const QString& path) {
+    const quint64 ticket = ++loadTicket;
+    picture = {};
+    loadError.clear();
+    View->clearSelection();
+    const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
+    pending = prefetched ? *prefetched : DecodeLater(path);
+    if (pending.isFinished()) {
+        takeDecode();
+        return;
+    }
+    const QSize box = View->viewport()->size() * View->devicePixelRatioF();
+    QFuture<Preview> preview = QtConcurrent::run([path, box] { return DecodePreview(path, box); });
+    preview.then(this, [this, ticket](const Preview& reduced) {
+        if (ticket != loadTicket || !pending.isValid() || pending.isFinished() ||
+            reduced.picture.empty())
+            return;
+        View->setPreview(widgets::ToQImage(reduced.picture), reduced.fullSize);
+    });
+    pending.then(this, [this, ticket](const DecodedImage&) {
+        if (ticket == loadTicket)
+            takeDecode();
+    });
+}
+
+void KvImageEn::takeDecode() {
+    if (!pending.isValid())
+        return;
+    DecodedImage decoded = pending.result();
+    pending = {};
+    picture = std::move(decoded.picture);
+    loadError = decoded.error;
+    if (!loadError.isEmpty()) {
+        View->clear();
+        Q_EMIT LoadFailed(FileName, loadError);
+        return;
+    }
+    showPicture();
+}
+
+void KvImageEn::showPicture() {
+    View->setImage(widgets::ToQImage(picture));
+}
+
+const imaging::Image& KvImageEn::Picture() {
+    if (pending.isValid()) {
+        pending.waitForFinished();
+        takeDecode();
+    }
+    return picture;
+}
+
+void KvImageEn::SetPicture(imaging::Image newPicture) {
+    picture = std::move(newPicture);
+    View->clearSelection();
+    showPicture();
+}
+
+void KvImageEn::Blank() {
+    ++loadTicket;
+    pending = {};
+    picture = {};
+    FileName.clear();
+    resetEditState();
+    View->clear();
+}
+
+void KvImageEn::Prefetch(const QStringList& paths) {
+    prefetcher.Keep(paths);
+}
+
+void KvImageEn::Save(const QString& fileName) {
+    const QString target = fileName.isEmpty() ? FileName : fileName;
+    imaging::saveImage(Picture(), target.toStdString(), saveOptions);
+    Modified = false;
+}
+
+void KvImageEn::SaveLossless(const QString& fileName) {
+    const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
+    if (!steps.empty())
+        imaging::transformJpegFile(fileName.toStdString(), steps);
+    ClearEdits();
+}
+
+void KvImageEn::GetInfo(QStringList& lines) {
+    int width = 0, height = 0, depth = 0;
+    qint64 size = 0;
+    GetDetails(width, height, depth, size);
+    const QFileInfo info(FileName);
+    lines << QStringLiteral("Name: %1").arg(info.fileName())
+          << QStringLiteral("File size: %1 bytes").arg(size)
+          << QStringLiteral("Width: %1").arg(width) << QStringLiteral("Height: %1").arg(height)
+          << QStringLiteral("Colour depth: %1 bits").arg(depth)
+          << QStringLiteral("File date: %1").arg(info.lastModified().toString(Qt::ISODate));
+}
+
+void KvImageEn::GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) {
+    const imaging::Image& current = Picture();
+    width = current.width();
+    height = current.height();
+    colorDepth = current.sourceDepth() > 0 ? current.sourceDepth() : current.channels() * 8;
+    fileSize = FileSizeOf(FileName);
+}
+
+void KvImageEn::GetSize(int& width, int& height) {
+    const imaging::Image& current = Picture();
+    width = current.width();
+    height = current.height();
+}
+
+int KvImageEn::ColorCount() {
+    const imaging::Image& current = Picture();
+    return current.empty() ? 0 : int(imaging::countColors(current));
+}
+
+void KvImageEn::SetJpegOptions(int quality, int smoothing) {
+    saveOptions.jpegQuality = quality;
+    saveOptions.jpegSmoothing = smoothing;
+}
+
+void KvImageEn::GetJpegOptions(int& quality, int& smoothing) {
+    quality = saveOptions.jpegQuality;
+    smoothing = saveOptions.jpegSmoothing;
+}
+
+void KvImageEn::Resample(int width, int height, bool keepAspect, const QString& filter) {
+    const imaging::Image& current = Picture();
+    if (current.empty() || width <= 0 || height <= 0)
+        return;
+    if (keepAspect) {
+        const imaging::Size fitted =
+            imaging::fitInto(current.width(), current.height(), width, height, true);
+        width = fitted.width;
+        height = fitted.height;
+    }
+    const QChar kind = filter.isEmpty() ? QLatin1Char('N') : filter.at(0).toUpper();
+    const imaging::Filter chosen = kind == QLatin1Char('L') ? imaging::Filter::Lanczos3
+                                   : kind == QLatin1Char('B') || kind == QLatin1Char('T')
+                                       ? imaging::Filter::Linear
+                                       : imaging::Filter::None;
+    SetPicture(imaging::resample(current, width, height, chosen));
+    NotifyChanged();
+}
+
+void KvImageEn::RotateBy(int tenthsOfDegree) {
+    const imaging::Image& current = Picture();
+    if (current.empty())
+        return;
+    SetPicture(imaging::rotateBy(current, tenthsOfDegree / 10.0));
+    NotifyChanged();
+}
+
+void KvImageEn::SetControl(QWidget* control) {
+    if (auto* view = qobject_cast<widgets::ImageView*>(control))
+        View = view;
+    else
+        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Error, QStringLiteral("Vistorn"),
+                                QStringLiteral("SORRY. KVIMAGEEN ONLY SUPPORTS IMAGEENVIEW"));
+    Control = control;
+}
+
+void KvImageEn::SetZoom(int percent) {
+    if (percent == -1) {
+        View->setAutoFit(true);
+        return;
+    }
+    if (ZoomSyncing)
+        return;
+    View->setAutoFit(false);
+    if (percent > 0 && percent != GetZoom())
+        View->setZoom(percent);
+}
+
+int KvImageEn::GetZoom() {
+    return int(View->zoom());
+}
+
+void KvImageEn::ClearModified(QString& text) {
+    Modified = false;
+    text.clear();
+}
+
+} // namespace vistorn

@@ -1,0 +1,111 @@
+#pragma once
+// The image of an image view: loads, shows, edits and saves it, binds a
+// form's edit buttons, menu items and zoom list by their names, and keeps the
+// edit state that decides how a change is written back to the file.
+
+#include "image/DecodedImage.h"
+#include "image/KvImage.h"
+#include "imaging/Image.h"
+#include "imaging/ImageSaver.h"
+#include "imaging/JpegTransform.h"
+
+#include <QFuture>
+#include <QObject>
+
+class QComboBox;
+class QSlider;
+
+namespace vistorn {
+
+namespace widgets {
+class ImageView;
+}
+
+class KvImageEn : public QObject, public KvImage {
+    Q_OBJECT
+public:
+    // The edits a bound control can name (prefix + action + suffix).
+    static const QString ActionNames;
+
+    explicit KvImageEn(widgets::ImageView* view, QObject* parent = nullptr);
+
+    void BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
+                      const QString& menuPrefix);
+    void ActionClick(QObject* sender);
+    // Performs one named edit ("Crop", "RotateRight", "FlipHoriz", ...) and records it.
+    void Act(const QString& action);
+    void ZoomChanged();
+    void NotifyChanged();
+    void ClearEdits();
+
+    void ShowSelection(const SelectionRect& rect) override;
+    void Reload() override;
+    void Load(const QString& fileName) override;
+    void Save(const QString& fileName) override;
+    void SaveLossless(const QString& fileName) override;
+    void GetInfo(QStringList& lines) override;
+    void GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) override;
+    void GetSize(int& width, int& height) override;
+    int ColorCount() override;
+    void SetJpegOptions(int quality, int smoothing) override;
+    void GetJpegOptions(int& quality, int& smoothing) override;
+    void Resample(int width, int height, bool keepAspect, const QString& filter) override;
+    void RotateBy(int tenthsOfDegree) override;
+    void SetControl(QWidget* control) override;
+    void SetZoom(int percent) override;
+    int GetZoom() override;
+    void ClearModified(QString& text) override;
+
+    // Shows nothing (no current image); drops the edit record.
+    void Blank();
+    // Decodes these files ahead, so showing one of them next is immediate.
+    void Prefetch(const QStringList& paths);
+    // The decoded image at full size, waiting for its decode when it is still running;
+    // empty when nothing is loaded or the file could not be decoded.
+    const imaging::Image& Picture();
+    // Replaces the picture after an edit and shows it.
+    void SetPicture(imaging::Image picture);
+    // Why the current file could not be shown; empty when it could.
+    QString LoadError() const { return loadError; }
+
+    widgets::ImageView* View = nullptr;
+    bool ZoomSyncing = false;
+    QObject* Owner = nullptr;
+    QSlider* ZoomTrack = nullptr;
+    QComboBox* ZoomList = nullptr;
+    QString ButtonPrefix;
+    QString MenuPrefix;
+    QString NameSuffix;
+
+    bool ContentKept = false;
+    bool Modified = false;
+    bool LosslessJpeg = true;
+    int Rotation = 0;
+    bool FlipVert = false;
+    bool FlipHoriz = false;
+
+Q_SIGNALS:
+    // The file chosen by Load could not be decoded.
+    void LoadFailed(const QString& path, const QString& message);
+
+private:
+    void resetEditState();
+    void startDecode(const QString& path);
+    void takeDecode();
+    void showPicture();
+    void checkLosslessStillPossible();
+    bool isJpegFile() const;
+
+    imaging::Image picture;
+    QFuture<DecodedImage> pending;
+    quint64 loadTicket = 0;
+    QString loadError;
+    imaging::SaveOptions saveOptions;
+    Prefetcher prefetcher;
+};
+
+// The lossless steps that write a recorded rotation and flips into a file:
+// the rotation first, then the mirrors.
+std::vector<imaging::LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert);
+
+} // namespace vistorn

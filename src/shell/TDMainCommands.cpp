@@ -1,0 +1,175 @@
+// The main window's commands that act on the viewer: moving between images,
+// the slide show, mouse modes and zoom, brighten and darken, reload and save.
+
+#include "image/ChangeSaving.h"
+#include "image/KvImageEn.h"
+#include "settings/KvApplication.h"
+#include "shell/TDMain.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/ImageView.h"
+#include "widgets/ThumbStrip.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vistorn {
+
+namespace {
+
+QToolButton* button(QObject* form, const char* name) {
+    return form->findChild<QToolButton*>(QString::fromLatin1(name));
+}
+
+QAction* action(QObject* form, const char* name) {
+    return form->findChild<QAction*>(QString::fromLatin1(name));
+}
+
+// Enables a command and runs `handler` when any of the named buttons or menu items is used.
+template <typename Handler>
+void wire(TDMain* form, std::initializer_list<const char*> names, Handler handler) {
+    for (const char* name : names) {
+        if (QToolButton* tool = button(form, name)) {
+            tool->setEnabled(true);
+            QObject::connect(tool, &QToolButton::clicked, form, handler);
+        } else if (QAction* item = action(form, name)) {
+            item->setEnabled(true);
+            QObject::connect(item, &QAction::triggered, form, handler);
+        }
+    }
+}
+
+} // namespace
+
+void TDMain::wireViewerCommands() {
+    for (const char* name : {"BRotateRight", "BFlipHoriz", "BFlipVert", "BEqualize"})
+        button(this, name)->setEnabled(true);
+    for (const char* name : {"MRotateRight", "MFlipHoriz", "MFlipVert", "MCrop", "MEqualize"})
+        action(this, name)->setEnabled(true);
+    DZoom->setEnabled(true);
+    wire(this, {"BPrev", "MPrevSlide"}, [this] { BPrevClick(); });
+    wire(this, {"BNext", "MNextSlide"}, [this] { BNextClick(); });
+    wire(this, {"BPlay"}, [this] { BPlayClick(); });
+    wire(this, {"MPlay"}, [this] { MPlayClick(); });
+    wire(this, {"BBrighten", "MBrightenImage"}, [this] { BBrightenClick(); });
+    wire(this, {"BDarken", "MDarkenImage"}, [this] { BDarkenClick(); });
+    wire(this, {"MReloadImage"}, [this] { MReloadImageClick(); });
+    wire(this, {"MSaveImage"}, [this] { MSaveImageClick(); });
+    wireModeButtons();
+    connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
+            [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
+    connect(CtrlSelTimer, &QTimer::timeout, this, &TDMain::CtrlSelTimerTimer);
+    group->SettleBeforeMove = [this] { return !viewer->Modified || SettleChanges(true, false); };
+}
+
+// At most one of the three mode buttons is down, and all may be up.
+void TDMain::wireModeButtons() {
+    const auto modes = {"BSelHand", "BSelZoom", "BSelRect"};
+    for (const char* name : modes) {
+        QToolButton* mode = button(this, name);
+        mode->setEnabled(true);
+        connect(mode, &QToolButton::clicked, this, [this, mode, modes](bool down) {
+            if (down)
+                for (const char* other : modes)
+                    if (button(this, other) != mode)
+                        button(this, other)->setChecked(false);
+            BSelModeChange();
+        });
+    }
+}
+
+bool TDMain::SettleChanges(bool ask, bool allowCancel) {
+    if (!group)
+        return true;
+    ChangeSaving saving{viewer, group, savePolicy,
+                        application->HasKey(QStringLiteral("ImageSaveQuality"))
+                            ? application->GetInt(QStringLiteral("ImageSaveQuality"))
+                            : 3,
+                        this};
+    return saving.SettleChanges(ask, allowCancel);
+}
+
+void TDMain::BPrevClick() {
+    if (viewer->Modified && !SettleChanges(true, true))
+        return;
+    group->PrevImage();
+}
+
+void TDMain::BNextClick() {
+    if (viewer->Modified && !SettleChanges(true, true))
+        return;
+    group->NextImage();
+}
+
+void TDMain::BPlayClick() {
+    const bool down = button(this, "BPlay")->isChecked();
+    if (down)
+        group->StartShow();
+    else
+        group->StopShow();
+    action(this, "MPlay")->setChecked(down);
+}
+
+void TDMain::MPlayClick() {
+    const bool checked = action(this, "MPlay")->isChecked();
+    if (checked)
+        group->StartShow();
+    else
+        group->StopShow();
+    button(this, "BPlay")->setChecked(checked);
+}
+
+void TDMain::BSelModeChange() {
+    using Mode = widgets::ImageView::MouseMode;
+    button(this, "BCrop")->setEnabled(button(this, "BSelRect")->isChecked());
+    CtrlImage->clearSelection();
+    if (button(this, "BSelHand")->isChecked()) {
+        CtrlImage->setMouseMode(Mode::Hand);
+    } else if (button(this, "BSelZoom")->isChecked()) {
+        showZoomInList();
+        viewer->ZoomChanged();
+        CtrlImage->setMouseMode(Mode::ZoomBox);
+    } else if (button(this, "BSelRect")->isChecked()) {
+        CtrlImage->setMouseMode(Mode::Select);
+    } else {
+        CtrlImage->setMouseMode(Mode::None);
+    }
+}
+
+void TDMain::showZoomInList() {
+    const QSignalBlocker quiet(DZoom); // the text only; nothing is applied
+    DZoom->setCurrentText(QString::number(qRound(CtrlImage->zoom())));
+}
+
+void TDMain::CtrlImageMouseUp(Qt::MouseButton released) {
+    if (released == Qt::LeftButton && button(this, "BSelZoom")->isChecked())
+        CtrlSelTimer->start();
+}
+
+void TDMain::CtrlSelTimerTimer() {
+    CtrlSelTimer->stop();
+    showZoomInList();
+}
+
+void TDMain::BBrightenClick() {
+    ApplyGammaEdit(*viewer, 1.2);
+}
+
+void TDMain::BDarkenClick() {
+    ApplyGammaEdit(*viewer, 0.8);
+}
+
+void TDMain::MReloadImageClick() {
+    if (group->CurrentFile.isEmpty())
+        return;
+    viewer->FileName = group->CurrentFile;
+    viewer->Reload();
+}
+
+void TDMain::MSaveImageClick() {
+    SettleChanges(false, false);
+}
+
+} // namespace vistorn
