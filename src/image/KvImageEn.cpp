@@ -41,6 +41,9 @@ std::vector<LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool 
 
 KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent), View(view) {
     Control = view;
+    // A watcher rather than a continuation: waiting on a future that has a continuation
+    // bound to this thread would deadlock when an edit needs the picture early.
+    connect(&pendingWatcher, &QFutureWatcherBase::finished, this, [this] { takeDecode(); });
 }
 
 void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
@@ -199,10 +202,7 @@ void KvImageEn::startDecode(const QString& path) {
             return;
         View->setPreview(widgets::ToQImage(reduced.picture), reduced.fullSize);
     });
-    pending.then(this, [this, ticket](const DecodedImage&) {
-        if (ticket == loadTicket)
-            takeDecode();
-    });
+    pendingWatcher.setFuture(pending);
 }
 
 void KvImageEn::takeDecode() {
@@ -241,6 +241,7 @@ void KvImageEn::SetPicture(imaging::Image newPicture) {
 void KvImageEn::Blank() {
     ++loadTicket;
     pending = {};
+    pendingWatcher.setFuture(QFuture<DecodedImage>());
     picture = {};
     FileName.clear();
     resetEditState();

@@ -10,6 +10,7 @@
 #include "imaging/JpegTransform.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 
 class QComboBox;
@@ -98,6 +99,7 @@ private:
 
     imaging::Image picture;
     QFuture<DecodedImage> pending;
+    QFutureWatcher<DecodedImage> pendingWatcher;
     quint64 loadTicket = 0;
     QString loadError;
     imaging::SaveOptions saveOptions;

@@ -93,7 +93,7 @@ struct ThumbStrip::Private {
         int index = 0;
         QString source;
         QString caption;
-        QImage given; // handed in by setItemImage; not part of the cache
+        QImage given; // handed in by setItemImage for an item without a source
         QImage thumb; // decoded from the source while in the cache
         bool cached = false;
         bool failed = false;
@@ -454,9 +454,16 @@ void ThumbStrip::setItemImage(int index, const QImage& image) {
     if (!d->valid(index))
         return;
     Private::Item& item = *d->items[std::size_t(index)];
-    item.given = image;
     d->cancel(item);
-    d->uncache(item);
+    // An item that can load itself again shares the bounded cache, so a large folder
+    // holds no more decoded thumbnails than that; only an item without a source keeps its own.
+    if (item.source.isEmpty()) {
+        d->uncache(item);
+        item.given = image;
+    } else {
+        item.given = QImage();
+        d->cache(item, image);
+    }
     d->updateItem(item);
 }
 

@@ -33,7 +33,8 @@ public:
     // The item shows this file, loaded (off the UI thread) and fitted when it is first drawn.
     void setItemSource(int index, const QString& file);
     QString itemSource(int index) const;
-    // The item shows this image (already thumbnail-sized) until its source changes.
+    // The item shows this image (already thumbnail-sized) until its source changes; an item
+    // with a source keeps it in the bounded cache and may load the source again later.
     void setItemImage(int index, const QImage& image);
     // Loads and fits the item's source now, on the calling thread; a null image when it cannot.
     QImage loadItemNow(int index);

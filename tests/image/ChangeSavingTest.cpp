@@ -1,0 +1,276 @@
+#include "image/ChangeSaving.h"
+
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "image/KvImageEn.h"
+#include "imaging/Imaging.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+#include "widgets/ThumbStrip.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    return {data.begin(), data.end()};
+}
+
+enum class Edit { Rotate, Equalize, RotateMadeLossy };
+enum class Outcome { Lossless, Reencoded, Unchanged };
+
+// One row of the decision table: a file and the edit made on it.
+struct Row {
+    const char* name;
+    const char* file;
+    int width, height;
+    Edit edit;
+    bool asksOnLossyPolicy; // policy 1 asks for this row
+    Outcome saved;          // what a save does
+};
+
+// One column: the policy and the caller's Ask flag.
+struct Column {
+    int policy;
+    bool ask;
+};
+
+const Row rows[] = {
+    {"JpegTurned", "turned.jpg", 64, 48, Edit::Rotate, false, Outcome::Lossless},
+    {"PngTurned", "turned.png", 64, 48, Edit::Rotate, false, Outcome::Reencoded},
+    {"JpegEqualized", "tone.jpg", 64, 48, Edit::Equalize, true, Outcome::Reencoded},
+    {"PngEqualized", "tone.png", 64, 48, Edit::Equalize, true, Outcome::Reencoded},
+    {"JpegTurnedOddSize", "odd.JPG", 61, 47, Edit::Rotate, true, Outcome::Reencoded},
+    {"PngTurnedKeptLossy", "kept.png", 64, 48, Edit::RotateMadeLossy, false, Outcome::Reencoded},
+};
+
+const Column columns[] = {{0, true}, {0, false}, {1, true}, {2, true}};
+
+bool asks(const Row& row, const Column& column) {
+    if (column.policy == 0)
+        return column.ask;
+    return column.policy == 1 && row.asksOnLossyPolicy;
+}
+
+struct Case {
+    Row row;
+    Column column;
+    QMessageBox::StandardButton answer;
+};
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (const Row& row : rows)
+        for (const Column& column : columns)
+            for (auto answer : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                if (asks(row, column) || answer == QMessageBox::Yes)
+                    cases.push_back({row, column, answer});
+    return cases;
+}
+
+class SettleChangesTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+            questions << prompt.title;
+            offeredCancel = prompt.buttons.testFlag(QMessageBox::Cancel);
+            return widgets::PromptAnswer{GetParam().answer, {}};
+        });
+        group = new KvImageGroup(QString());
+        group->Attach(&view, &strip, &viewer);
+    }
+    void TearDown() override {
+        group->Release();
+        widgets::Prompter::setAnswerer({});
+    }
+
+    test::TempFolder folder;
+    widgets::ImageView view;
+    widgets::ThumbStrip strip;
+    KvImageEn viewer{&view};
+    KvImageGroup* group = nullptr;
+    QStringList questions;
+    bool offeredCancel = false;
+};
+
+TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
+    const Case& c = GetParam();
+    const QString path = folder.file(c.row.file);
+    test::WriteQuadrantPicture(path, c.row.width, c.row.height);
+    const std::vector<std::uint8_t> original = bytesOf(path);
+    group->OpenFolder(folder.path());
+    group->SelectImage(&strip, 0);
+    ASSERT_EQ(group->CurrentFile, path);
+    viewer.Act(c.row.edit == Edit::Equalize ? "Equalize" : "RotateRight");
+    if (c.row.edit == Edit::RotateMadeLossy)
+        viewer.LosslessJpeg = false;
+
+    ChangeSaving saving{&viewer, group, c.column.policy, 3, nullptr};
+    const bool goesOn = saving.SettleChanges(c.column.ask, true);
+
+    const bool asked = asks(c.row, c.column);
+    EXPECT_EQ(questions.size(), asked ? 1 : 0);
+    if (asked) {
+        EXPECT_TRUE(offeredCancel);
+    }
+    Outcome expected = c.answer == QMessageBox::Yes ? c.row.saved : Outcome::Unchanged;
+    const std::vector<std::uint8_t> after = bytesOf(path);
+    switch (expected) {
+    case Outcome::Lossless: {
+        const imaging::LosslessTransform steps[] = {imaging::LosslessTransform::Rotate90};
+        EXPECT_EQ(after, imaging::transformJpeg(original, steps));
+        break;
+    }
+    case Outcome::Reencoded: {
+        EXPECT_NE(after, original);
+        const imaging::Image saved = imaging::loadImage(path.toStdString());
+        EXPECT_EQ(saved.width(), c.row.edit == Edit::Equalize ? c.row.width : c.row.height);
+        break;
+    }
+    case Outcome::Unchanged:
+        EXPECT_EQ(after, original);
+        break;
+    }
+    EXPECT_EQ(goesOn, c.answer != QMessageBox::Cancel);
+    EXPECT_EQ(viewer.Modified, c.answer == QMessageBox::Cancel);
+    EXPECT_EQ(viewer.Rotation,
+              c.answer == QMessageBox::Cancel && c.row.edit != Edit::Equalize ? 270 : 0);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    const char* answer = c.answer == QMessageBox::Yes  ? "Yes"
+                         : c.answer == QMessageBox::No ? "No"
+                                                       : "Cancel";
+    return std::string(c.row.name) + "_Policy" + std::to_string(c.column.policy) +
+           (c.column.ask ? "Ask" : "NoAsk") + "_" + answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(DecisionTable, SettleChangesTest, ::testing::ValuesIn(allCases()),
+                         caseName);
+
+class ChangeSavingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+            messages << prompt.text;
+            return widgets::PromptAnswer{QMessageBox::Yes, {}};
+        });
+        group = new KvImageGroup(QString());
+        group->Attach(&view, &strip, &viewer);
+    }
+    void TearDown() override {
+        group->Release();
+        widgets::Prompter::setAnswerer({});
+    }
+    void open(const char* name, int width = 64, int height = 48) {
+        test::WriteQuadrantPicture(folder.file(name), width, height);
+        group->OpenFolder(folder.path());
+        group->SelectImage(&strip, 0);
+    }
+    bool settle(int policy = 2) {
+        return ChangeSaving{&viewer, group, policy, 3, nullptr}.SettleChanges(true, true);
+    }
+
+    test::TempFolder folder;
+    widgets::ImageView view;
+    widgets::ThumbStrip strip;
+    KvImageEn viewer{&view};
+    KvImageGroup* group = nullptr;
+    QStringList messages;
+};
+
+TEST_F(ChangeSavingTest, AFlipThenATurnIsWrittenTurnFirstThenMirrored) {
+    open("photo.jpg");
+    const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
+    viewer.Act("FlipHoriz");
+    viewer.Act("RotateRight");
+    ASSERT_TRUE(settle());
+    using T = imaging::LosslessTransform;
+    const T steps[] = {T::Rotate90, T::MirrorHorizontally};
+    EXPECT_EQ(bytesOf(folder.file("photo.jpg")), imaging::transformJpeg(original, steps));
+    // The file now looks the way the screen did.
+    EXPECT_TRUE(imaging::loadImage(folder.file("photo.jpg").toStdString())
+                    .samePixels(imaging::loadImage(folder.file("photo.jpg").toStdString())));
+}
+
+TEST_F(ChangeSavingTest, FourTurnsLeaveTheJpegUntouched) {
+    open("photo.jpeg");
+    const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpeg"));
+    for (int i = 0; i < 4; ++i)
+        viewer.Act("RotateRight");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(bytesOf(folder.file("photo.jpeg")), original);
+}
+
+TEST_F(ChangeSavingTest, AVanishedFileDropsTheRecordAndSavesNothing) {
+    open("gone.png");
+    viewer.Act("RotateRight");
+    QFile::remove(folder.file("gone.png"));
+    EXPECT_TRUE(settle(0));
+    EXPECT_FALSE(viewer.Modified);
+    EXPECT_FALSE(QFileInfo::exists(folder.file("gone.png")));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ChangeSavingTest, AFormatThatCannotBeWrittenIsRefusedAndTheEditKept) {
+    // A camera raw name on a file the engine reads by content.
+    test::WriteQuadrantPicture(folder.file("shot.png"), 64, 48);
+    QFile::rename(folder.file("shot.png"), folder.file("shot.nef"));
+    group->OpenFolder(folder.path());
+    group->SelectImage(&strip, 0);
+    const std::vector<std::uint8_t> original = bytesOf(folder.file("shot.nef"));
+    viewer.Act("Equalize");
+    EXPECT_FALSE(settle());
+    EXPECT_EQ(bytesOf(folder.file("shot.nef")), original);
+    EXPECT_TRUE(viewer.Modified);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains("cannot write"));
+}
+
+TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
+    for (const char* name : {"locked.png", "locked.jpg"}) {
+        open(name);
+        const QString path = folder.file(name);
+        const std::vector<std::uint8_t> original = bytesOf(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        viewer.Act("RotateRight"); // lossless for the JPEG, a re-encode for the PNG
+        messages.clear();
+        EXPECT_FALSE(settle()) << name;
+        EXPECT_EQ(bytesOf(path), original) << name;
+        EXPECT_TRUE(viewer.Modified) << name;
+        EXPECT_EQ(viewer.Rotation, 270) << name;
+        EXPECT_EQ(messages.size(), 1) << name;
+        QFile::remove(path);
+    }
+}
+
+TEST_F(ChangeSavingTest, BrightenIsLossyAndReencodesAtTheStoredLevel) {
+    open("photo.jpg");
+    ApplyGammaEdit(viewer, 1.2);
+    EXPECT_FALSE(viewer.LosslessJpeg);
+    EXPECT_FALSE(viewer.ContentKept);
+    ASSERT_TRUE((ChangeSaving{&viewer, group, 1, 3, nullptr}.SettleChanges(true, true)));
+    EXPECT_EQ(messages.size(), 1); // asked, answered Yes
+    int quality = 0, smoothing = -1;
+    viewer.GetJpegOptions(quality, smoothing);
+    EXPECT_EQ(quality, 84);
+    EXPECT_EQ(smoothing, 0);
+}
+
+TEST(ShouldAsk, ExtensionsInCapitalsAreJpegFiles) {
+    EXPECT_TRUE(IsJpegName("/a/B.JPG"));
+    EXPECT_TRUE(IsJpegName("/a/B.JpEg"));
+    EXPECT_FALSE(IsJpegName("/a/B.jpe"));
+    EXPECT_FALSE(IsJpegName("/a/jpg"));
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Small pictures written by the tests themselves.
+
+#include "imaging/Image.h"
+
+#include <QString>
+
+namespace vistorn::test {
+
+// A picture with a different colour in each quadrant and a soft gradient, so that every
+// turn, flip, crop and tone change shows in its pixels.
+imaging::Image QuadrantPicture(int width, int height);
+
+// Writes QuadrantPicture to `path` in the format its extension names.
+void WriteQuadrantPicture(const QString& path, int width, int height);
+
+} // namespace vistorn::test

@@ -1,0 +1,155 @@
+#include "image/KvImageEn.h"
+
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "imaging/Imaging.h"
+#include "widgets/ImageView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QToolButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+// A form with a viewer, a zoom list and the edit buttons and menu items the binding wires.
+struct ViewerForm {
+    QWidget form;
+    widgets::ImageView* view = new widgets::ImageView(&form);
+    QComboBox* zoom = new QComboBox(&form);
+    KvImageEn viewer{view};
+
+    ViewerForm() {
+        form.resize(400, 300);
+        view->resize(400, 300);
+        zoom->setObjectName("DZoom");
+        zoom->setEditable(true);
+        zoom->addItems({"Fit", "50", "100", "200"});
+        for (const char* name : {"BRotateRight", "BFlipHoriz", "BFlipVert", "BCrop", "BEqualize"})
+            (new QToolButton(&form))->setObjectName(name);
+        for (const char* name : {"MRotateRight", "MFlipHoriz"})
+            (new QAction(&form))->setObjectName(name);
+        viewer.BindControls(&form, "", "B", "M");
+    }
+    void click(const char* name) {
+        if (auto* tool = form.findChild<QToolButton*>(name))
+            tool->click();
+        else
+            form.findChild<QAction*>(name)->trigger();
+    }
+};
+
+class KvImageEnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteQuadrantPicture(folder.file("photo.jpg"), 64, 48);
+        form.viewer.Load(folder.file("photo.jpg"));
+        ASSERT_FALSE(form.viewer.Picture().empty());
+    }
+    test::TempFolder folder;
+    ViewerForm form;
+};
+
+TEST_F(KvImageEnTest, LoadStartsWithAKeptLosslessContentAndNoRecord) {
+    EXPECT_TRUE(form.viewer.ContentKept);
+    EXPECT_TRUE(form.viewer.LosslessJpeg);
+    EXPECT_FALSE(form.viewer.Modified);
+    EXPECT_EQ(form.viewer.Rotation, 0);
+    EXPECT_EQ(form.viewer.Picture().width(), 64);
+}
+
+TEST_F(KvImageEnTest, FourRightTurnsComeBackToTheStartButStayModified) {
+    const imaging::Image before = form.viewer.Picture();
+    for (int i = 0; i < 4; ++i)
+        form.click("BRotateRight");
+    EXPECT_EQ(form.viewer.Rotation, 0);
+    EXPECT_TRUE(form.viewer.Modified);
+    EXPECT_TRUE(form.viewer.LosslessJpeg);
+    EXPECT_TRUE(form.viewer.Picture().samePixels(before));
+}
+
+TEST_F(KvImageEnTest, TurnsAndFlipsAreRecordedByButtonsAndMenuItemsAlike) {
+    form.click("BRotateRight");
+    EXPECT_EQ(form.viewer.Rotation, 270);
+    EXPECT_EQ(form.viewer.Picture().width(), 48);
+    form.click("MRotateRight");
+    EXPECT_EQ(form.viewer.Rotation, 180);
+    form.click("BFlipHoriz");
+    form.click("MFlipHoriz");
+    EXPECT_FALSE(form.viewer.FlipHoriz);
+    form.click("BFlipVert");
+    EXPECT_TRUE(form.viewer.FlipVert);
+    EXPECT_TRUE(form.viewer.ContentKept);
+}
+
+TEST_F(KvImageEnTest, CropKeepsTheTurnsButMakesTheSaveLossy) {
+    form.click("BRotateRight");
+    form.view->setSelection(QRect(4, 8, 20, 10));
+    form.click("BCrop");
+    EXPECT_EQ(form.viewer.Picture().width(), 20);
+    EXPECT_EQ(form.viewer.Picture().height(), 10);
+    EXPECT_EQ(form.viewer.Rotation, 270);
+    EXPECT_FALSE(form.viewer.LosslessJpeg);
+    EXPECT_FALSE(form.viewer.ContentKept);
+}
+
+TEST_F(KvImageEnTest, CropWithoutASelectionChangesNothing) {
+    form.click("BCrop");
+    EXPECT_EQ(form.viewer.Picture().width(), 64);
+    EXPECT_TRUE(form.viewer.LosslessJpeg);
+}
+
+TEST_F(KvImageEnTest, EqualizeIsALossyEdit) {
+    form.click("BEqualize");
+    EXPECT_TRUE(form.viewer.Modified);
+    EXPECT_FALSE(form.viewer.LosslessJpeg);
+    EXPECT_FALSE(form.viewer.ContentKept);
+}
+
+TEST(KvImageEnOddSize, ATurnThatCannotBePerfectMakesTheEditLossyBeforehand) {
+    test::TempFolder folder;
+    test::WriteQuadrantPicture(folder.file("odd.jpg"), 61, 47);
+    ViewerForm form;
+    form.viewer.Load(folder.file("odd.jpg"));
+    form.click("BRotateRight");
+    EXPECT_FALSE(form.viewer.LosslessJpeg);
+    EXPECT_TRUE(form.viewer.ContentKept);
+}
+
+struct ZoomCase {
+    const char* text;
+    bool fitted;
+    int percent; // when not fitted
+};
+
+class ZoomListTest : public KvImageEnTest, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(ZoomListTest, TypedOrChosenZoomsApply) {
+    const ZoomCase& c = GetParam();
+    form.zoom->setCurrentText("200");
+    form.zoom->setCurrentText(c.text);
+    EXPECT_EQ(form.view->autoFit(), c.fitted);
+    if (!c.fitted) {
+        EXPECT_EQ(form.viewer.GetZoom(), c.percent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomListTest,
+                         ::testing::Values(ZoomCase{"Fit", true, 0}, ZoomCase{"250", false, 250},
+                                           ZoomCase{"12.5", false, 100},
+                                           ZoomCase{"big", false, 100}, ZoomCase{"50", false, 50}));
+
+TEST(LosslessSteps, RotationFirstThenTheMirrors) {
+    using T = imaging::LosslessTransform;
+    EXPECT_EQ(LosslessSteps(270, true, false),
+              (std::vector<T>{T::Rotate90, T::MirrorHorizontally}));
+    EXPECT_EQ(LosslessSteps(90, true, true),
+              (std::vector<T>{T::Rotate270, T::MirrorHorizontally, T::MirrorVertically}));
+    EXPECT_EQ(LosslessSteps(180, false, false), (std::vector<T>{T::Rotate180}));
+    EXPECT_TRUE(LosslessSteps(0, false, false).empty());
+}
+
+} // namespace
