@@ -144,6 +144,7 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
         cache->EnterFolder(folder);
     const quint64 ticket = ++openings;
     QCoreApplication::processEvents();
+    sinceEvents.start();
     // A folder change or a close that came in meanwhile has the last word.
     if (!folder.isEmpty() && !closing && ticket == openings) {
         scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
@@ -173,8 +174,12 @@ void KvImageGroup::AddImage(const QString& name) {
             selectInStrip(selected);
     }
     // Lets the strip draw as it fills and the user act meanwhile; may re-enter OpenFolder or
-    // Release.
-    QCoreApplication::processEvents();
+    // Release. Every few images, or sooner when they come slowly, so that a large folder does
+    // not repaint the strip once per image yet the window never waits long.
+    if (Names.size() % 8 == 0 || sinceEvents.elapsed() >= 15) {
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+    }
 }
 
 void KvImageGroup::selectInStrip(int index) {

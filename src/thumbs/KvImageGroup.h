@@ -5,6 +5,7 @@
 // events run after every image, so a second folder change or a close can come
 // in while a folder fills; the group frees itself only after such a scan unwinds.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -91,6 +92,7 @@ private:
     QTimer* slideTimer = nullptr;
     KvFindFiles* scanner = nullptr;
     int scanDepth = 0;
+    QElapsedTimer sinceEvents;
     quint64 openings = 0; // counts OpenFolder calls, so an outdated one stops
     bool closing = false;
     bool suppressSelect = false;
