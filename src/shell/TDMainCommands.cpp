@@ -66,11 +66,12 @@ void TDMain::wireViewerCommands() {
 
 // At most one of the three mode buttons is down, and all may be up.
 void TDMain::wireModeButtons() {
-    const auto modes = {"BSelHand", "BSelZoom", "BSelRect"};
+    // Static: the click handlers read the names long after this function returned.
+    static constexpr const char* modes[] = {"BSelHand", "BSelZoom", "BSelRect"};
     for (const char* name : modes) {
         QToolButton* mode = button(this, name);
         mode->setEnabled(true);
-        connect(mode, &QToolButton::clicked, this, [this, mode, modes](bool down) {
+        connect(mode, &QToolButton::clicked, this, [this, mode](bool down) {
             if (down)
                 for (const char* other : modes)
                     if (button(this, other) != mode)
