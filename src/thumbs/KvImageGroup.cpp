@@ -2,6 +2,7 @@
 
 #include "files/KvFindFiles.h"
 #include "image/KvImageEn.h"
+#include "imaging/FormatSniffer.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QSet>
 #include <QTimer>
 
 namespace vistorn {
@@ -46,13 +46,7 @@ KvImageGroup::~KvImageGroup() {
 }
 
 bool KvImageGroup::IsImageName(const QString& name) {
-    static const QSet<QString> extensions = {
-        "tif", "tiff", "fax", "g3n", "g3f",  "xif",  "gif",  "jpg",  "jpeg", "jpe", "jif",
-        "pcx", "bmp",  "dib", "rle", "ico",  "cur",  "png",  "wmf",  "emf",  "tga", "targa",
-        "vda", "icb",  "vst", "pix", "pxm",  "ppm",  "pgm",  "pbm",  "wbmp", "jp2", "j2k",
-        "jpc", "j2c",  "dcx", "crw", "cr2",  "nef",  "raw",  "pef",  "raf",  "x3f", "bay",
-        "orf", "srf",  "mrw", "dcr", "webp", "heic", "heif", "avif", "jxl"};
-    return extensions.contains(QFileInfo(name).suffix().toLower());
+    return imaging::isReadableExtension(QFileInfo(name).suffix().toStdString());
 }
 
 void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbStrip,
