@@ -55,6 +55,7 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     QAction* exit = findChild<QAction*>(QStringLiteral("Exit1"));
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    wireHelp();
     FormCreate();
 }
 

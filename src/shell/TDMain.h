@@ -70,6 +70,7 @@ private:
 
     void wireViewerCommands();
     void wireModeButtons();
+    void wireHelp();
     void BPrevClick();
     void BNextClick();
     void BPlayClick();
