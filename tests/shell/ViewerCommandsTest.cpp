@@ -1,0 +1,289 @@
+// The main window's viewer commands driven through its real toolbar, menu and zoom list,
+// on a folder of real pictures.
+
+#include "TempFolder.h"
+#include "image/KvImageEn.h"
+#include "imaging/Imaging.h"
+#include "shell/TDMain.h"
+#include "text/TextHelpers.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+// Four coloured quarters over a gradient: every scroll, zoom and crop changes what is shown.
+imaging::Image picture(int width, int height) {
+    imaging::Image image(width, height, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            p[0] = std::uint8_t(right ? 220 : x * 200 / width);
+            p[1] = std::uint8_t(bottom ? 200 : y * 180 / height);
+            p[2] = std::uint8_t((x ^ y) & 0x3f);
+        }
+    return image;
+}
+
+QByteArray shippedSettings() {
+    QFile file(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+class ViewerCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAppDir(home.path());
+        imaging::saveImage(picture(1200, 900), pictures.file("a.jpg").toStdString());
+        imaging::saveImage(picture(900, 600), pictures.file("b.png").toStdString());
+        imaging::saveImage(picture(640, 480), pictures.file("c.jpg").toStdString());
+        QByteArray settings = shippedSettings();
+        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
+        home.write("app.inf", settings);
+        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+            prompts << prompt;
+            return widgets::PromptAnswer{answer, {}};
+        });
+    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
+
+    // Starts a new main window on the folder and waits for its first image at full size.
+    void startUp() {
+        window.reset(); // one window at a time owns the settings
+        window = std::make_unique<TDMain>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
+        ASSERT_EQ(window->Group()->Files.size(), 3);
+        ASSERT_EQ(window->Group()->CurrentIndex, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->image().isNull(), 5000);
+    }
+    widgets::ImageView* view() { return window->findChild<widgets::ImageView*>("CtrlImage"); }
+    QWidget* viewport() { return view()->viewport(); }
+    QToolButton* button(const char* name) {
+        auto* found = window->findChild<QToolButton*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QAction* action(const char* name) {
+        return window->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    QComboBox* zoomList() { return window->findChild<QComboBox*>("DZoom"); }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport(), (from + to) / 2);
+        QTest::mouseMove(viewport(), to);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+    }
+    // Replaces the zoom list's text as typed keys do.
+    void typeZoom(const QString& text) {
+        QLineEdit* edit = zoomList()->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+    test::TempFolder home;
+    test::TempFolder pictures;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    QList<widgets::Prompt> prompts;
+    std::unique_ptr<TDMain> window;
+};
+
+TEST_F(ViewerCommandsTest, TheHandScrollsTheZoomedImageByTheDrag) {
+    startUp();
+    typeZoom("400");
+    ASSERT_DOUBLE_EQ(view()->zoom(), 400.0);
+    click("BSelHand");
+    ASSERT_TRUE(button("BSelHand")->isChecked());
+    EXPECT_EQ(view()->mouseMode(), widgets::ImageView::MouseMode::Hand);
+
+    QScrollBar* across = view()->horizontalScrollBar();
+    QScrollBar* down = view()->verticalScrollBar();
+    ASSERT_GT(across->maximum(), 1000);
+    ASSERT_GT(down->maximum(), 1000);
+    across->setValue(across->maximum() / 2);
+    down->setValue(down->maximum() / 2);
+
+    const QPoint centre = viewport()->rect().center();
+    const QPoint moves[] = {{-150, -90}, {120, 70}, {-40, 110}};
+    for (const QPoint moved : moves) {
+        SCOPED_TRACE(testing::Message() << moved.x() << "," << moved.y());
+        const QPoint before(across->value(), down->value());
+        drag(centre, centre + moved);
+        // The image follows the mouse: the scroll position moves against it.
+        EXPECT_EQ(across->value(), before.x() - moved.x());
+        EXPECT_EQ(down->value(), before.y() - moved.y());
+    }
+    EXPECT_DOUBLE_EQ(view()->zoom(), 400.0);
+}
+
+TEST_F(ViewerCommandsTest, AZoomBoxZoomsAndTheListFollowsOnlyAfterTheSelectionTimer) {
+    startUp();
+    click("BSelZoom");
+    ASSERT_EQ(view()->mouseMode(), widgets::ImageView::MouseMode::ZoomBox);
+    const double before = view()->zoom();
+    const QString oldText = zoomList()->currentText();
+    EXPECT_EQ(oldText, QString::number(qRound(before)));
+
+    // A box a quarter of the view's width around its centre fills the view about four-fold.
+    const QSize area = viewport()->size();
+    const QSize box(area.width() / 4, area.height() / 4);
+    const QPoint from = viewport()->rect().center() - QPoint(box.width() / 2, box.height() / 2);
+    drag(from, from + QPoint(box.width() - 1, box.height() - 1));
+    const double expected =
+        before * std::min(double(area.width()) / box.width(), double(area.height()) / box.height());
+    EXPECT_NEAR(view()->zoom(), expected, expected * 0.03);
+
+    EXPECT_EQ(zoomList()->currentText(), oldText); // the list waits for the timer
+    EXPECT_TRUE(window->findChild<QTimer*>("CtrlSelTimer")->isActive());
+    const QString newText = QString::number(qRound(view()->zoom()));
+    ASSERT_NE(newText, oldText);
+    QTRY_COMPARE_WITH_TIMEOUT(zoomList()->currentText(), newText, 3000);
+    // Showing the zoom in the list applies nothing: the exact zoom of the box stays.
+    EXPECT_NEAR(view()->zoom(), expected, expected * 0.03);
+}
+
+TEST_F(ViewerCommandsTest, OnlyTheSelectionModeEnablesCrop) {
+    startUp();
+    struct Case {
+        const char* pressed;
+        bool cropEnabled;
+    } cases[] = {
+        {"BSelRect", true}, {"BSelHand", false}, {"BSelRect", true}, {"BSelZoom", false},
+        {"BSelRect", true}, {"BSelRect", false}, // the second press lets it up
+    };
+    EXPECT_FALSE(button("BCrop")->isEnabled());
+    for (const Case& c : cases) {
+        click(c.pressed);
+        EXPECT_EQ(button("BCrop")->isEnabled(), c.cropEnabled) << "after " << c.pressed;
+        int down = 0;
+        for (const char* mode : {"BSelHand", "BSelZoom", "BSelRect"})
+            down += button(mode)->isChecked();
+        EXPECT_LE(down, 1) << "after " << c.pressed;
+    }
+}
+
+TEST_F(ViewerCommandsTest, CropKeepsTheDraggedRectangle) {
+    startUp();
+    typeZoom("100");
+    ASSERT_DOUBLE_EQ(view()->zoom(), 100.0);
+    click("BSelRect");
+    // At 100 % a viewport pixel is an image pixel: the drag covers 301 x 201 of them.
+    const QPoint from = viewport()->rect().center() - QPoint(150, 100);
+    drag(from, from + QPoint(300, 200));
+    const QRect selected = view()->selection();
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_NEAR(selected.width(), 301, 1);
+    EXPECT_NEAR(selected.height(), 201, 1);
+
+    click("BCrop");
+    EXPECT_EQ(window->Viewer()->Picture().width(), selected.width());
+    EXPECT_EQ(window->Viewer()->Picture().height(), selected.height());
+    EXPECT_EQ(view()->imageSize(), selected.size());
+    EXPECT_TRUE(window->Viewer()->Modified);
+    EXPECT_FALSE(window->Viewer()->ContentKept);
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(ViewerCommandsTest, TypedZoomsApplyAndUnreadableOnesGiveOneHundred) {
+    startUp();
+    struct Case {
+        const char* typed;
+        double zoom;
+    } cases[] = {{"250", 250.0}, {"12.5", 100.0}, {"33", 33.0}, {"abc", 100.0}, {"800", 800.0}};
+    for (const Case& c : cases) {
+        typeZoom(QString::fromLatin1(c.typed));
+        EXPECT_EQ(zoomList()->currentText(), QString::fromLatin1(c.typed));
+        EXPECT_DOUBLE_EQ(view()->zoom(), c.zoom) << "typed " << c.typed;
+        EXPECT_FALSE(view()->autoFit()) << "typed " << c.typed;
+    }
+    typeZoom("Fit");
+    EXPECT_TRUE(view()->autoFit());
+}
+
+TEST_F(ViewerCommandsTest, NextAndPreviousWrapAroundTheFolder) {
+    startUp();
+    struct Case {
+        const char* pressed;
+        int shown;
+    } cases[] = {{"BPrev", 2}, {"BNext", 0}, {"BNext", 1}, {"BNext", 2}, {"BNext", 0}};
+    for (const Case& c : cases) {
+        click(c.pressed);
+        EXPECT_EQ(window->Group()->CurrentIndex, c.shown) << "after " << c.pressed;
+        EXPECT_EQ(window->Viewer()->FileName, window->Group()->Files.value(c.shown));
+        QTRY_VERIFY_WITH_TIMEOUT(!view()->image().isNull(), 5000);
+    }
+    EXPECT_EQ(view()->imageSize(), QSize(1200, 900));
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(ViewerCommandsTest, MovingOnFromAnEditAsksAndFollowsTheAnswer) {
+    struct Case {
+        QMessageBox::StandardButton answer;
+        int shown;          // the image shown afterwards
+        bool editKept;      // the edit is still on screen
+        bool fileRewritten; // a.jpg was saved with the edit
+    } cases[] = {
+        {QMessageBox::Cancel, 0, true, false},
+        {QMessageBox::No, 1, false, false},
+        {QMessageBox::Yes, 1, false, true},
+    };
+    const QByteArray original = pictures.read("a.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        pictures.write("a.jpg", original);
+        startUp();
+        ASSERT_EQ(window->SavePolicy(), 0);
+        click("BBrighten");
+        ASSERT_TRUE(window->Viewer()->Modified);
+        const QImage edited = view()->image();
+        answer = c.answer;
+        prompts.clear();
+        click("BNext");
+
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(window->Group()->CurrentIndex, c.shown);
+        EXPECT_EQ(window->Viewer()->Modified, c.editKept);
+        if (c.editKept) {
+            EXPECT_EQ(window->Viewer()->FileName, pictures.file("a.jpg"));
+            EXPECT_EQ(view()->image(), edited);
+        }
+        EXPECT_EQ(pictures.read("a.jpg") != original, c.fileRewritten);
+    }
+}
+
+TEST_F(ViewerCommandsTest, ThePlayButtonAndTheMenuItemStayInStep) {
+    startUp();
+    QAction* play = action("MPlay");
+    ASSERT_TRUE(play->isEnabled());
+    click("BPlay");
+    EXPECT_TRUE(button("BPlay")->isChecked());
+    EXPECT_TRUE(play->isChecked());
+    play->trigger();
+    EXPECT_FALSE(play->isChecked());
+    EXPECT_FALSE(button("BPlay")->isChecked());
+    play->trigger();
+    EXPECT_TRUE(button("BPlay")->isChecked());
+    click("BPlay");
+    EXPECT_FALSE(play->isChecked());
+}
+
+} // namespace
