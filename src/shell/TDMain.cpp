@@ -107,6 +107,7 @@ void TDMain::FormShow() {
     savePolicy = application->GetInt(QStringLiteral("ImageSavePolicy"));
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
+    wireSaveAs();
     DZoom->setCurrentText(QStringLiteral("Fit"));
     viewer->ZoomChanged();
     findChild<QToolButton*>(QStringLiteral("BCrop"))->setEnabled(false);

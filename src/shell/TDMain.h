@@ -82,6 +82,7 @@ private:
     void BDarkenClick();
     void MReloadImageClick();
     void MSaveImageClick();
+    void MSaveImageAsClick(), wireSaveAs();
     void showZoomInList();
 
     void applyStoredAppearance();

@@ -1,0 +1,131 @@
+#pragma once
+// The Save Image As dialog: the image on the left, a preview of the converted
+// result on the right, the format, colours, size and JPEG options in between;
+// Save asks for the target file and writes it through SaveConverted.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace vistorn {
+
+class KvImageEn;
+
+namespace widgets {
+class ImageView;
+}
+
+class TDConvertImage : public QDialog {
+    Q_OBJECT
+public:
+    // Asks for the file to write: title, the proposed path and the filter; returns the chosen
+    // path or "" when cancelled. Tests answer it in place of the system's save dialog.
+    using SaveFileAsker = std::function<QString(QWidget* parent, const QString& title,
+                                                const QString& proposed, const QString& filter)>;
+    static SaveFileAsker AskSaveFile; // empty: the real save dialog
+
+    // Made once and reused for every run.
+    explicit TDConvertImage(QWidget* parent = nullptr);
+    ~TDConvertImage() override;
+
+    // Runs the dialog for `fileName`, whose shown image has been saved to `sourceCopy`;
+    // true when a file was written.
+    bool Execute(const QString& fileName, const QString& sourceCopy);
+    void Prepare(const QString& fileName, int width, int height, const QString& sourceExt);
+
+    void FormShow();
+    void CmbFormatChange();
+    void CtrlQualityChange();
+    void EdQualityChange();
+    void CtrlSmoothingChange();
+    void EdSmoothingChange();
+    void RBNoResizeClick(QRadioButton* sender);
+    void EdWidthChange();
+    void EdHeightChange();
+    void BPreviewClick();
+    void BSaveClick();
+    void BHelpClick();
+
+    // Whether Preview and Save can work: a format is chosen and the image has a size.
+    bool CanConvert() const;
+    QString TargetFile() const { return targetFile; }
+    QString TargetExt() const { return targetExt; }
+    int ResizeMode() const { return resizeMode; }
+    int ColorCode() const { return colorCode; }
+
+    QLabel* Label1 = nullptr;
+    QComboBox* CmbFormat = nullptr;
+    QLabel* LSaveFormat = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* CmbColors = nullptr;
+    widgets::ImageView* CtrlImage = nullptr;
+    QLabel* Label3 = nullptr;
+    QPushButton* BPreview = nullptr;
+    QLabel* Label4 = nullptr;
+    widgets::ImageView* CtrlImage2 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* RBNoResize = nullptr;
+    QRadioButton* RBProportional = nullptr;
+    QRadioButton* RBNonProportional = nullptr;
+    QLabel* LWidth = nullptr;
+    QLineEdit* EdWidth = nullptr;
+    QLabel* LHeight = nullptr;
+    QLineEdit* EdHeight = nullptr;
+    QGroupBox* QualityGroup = nullptr;
+    QLabel* LQuality2 = nullptr;
+    QLabel* LQuality = nullptr;
+    QSlider* CtrlQuality = nullptr;
+    QLineEdit* EdQuality = nullptr;
+    QLabel* LSmoothing2 = nullptr;
+    QLabel* LSmoothing = nullptr;
+    QSlider* CtrlSmoothing = nullptr;
+    QLineEdit* EdSmoothing = nullptr;
+    QPushButton* BSave = nullptr;
+    QPushButton* BCancel = nullptr;
+    QPushButton* BHelp = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    void wireControls();
+    void readSettings();
+    void showHints();
+    void updateButtons();
+    bool askTargetFile();
+    void saveTarget();
+
+    QString sourceFile;
+    QString sourceCopy;
+    QString baseName;
+    QString sourceExt;
+    QString targetExt;
+    QString targetFile;
+    int origWidth = 0;
+    int origHeight = 0;
+    int origDepth = 0;
+    int heightPerWidth = 0;
+    int widthPerHeight = 0;
+    bool busy = false;
+    int resizeMode = 4;
+    int newWidth = 0;
+    int newHeight = 0;
+    int quality = 85;
+    int smoothing = 0;
+    int colorCode = 0;
+    // Owned during a run only.
+    std::unique_ptr<KvImageEn> sourceImage;
+    std::unique_ptr<KvImageEn> previewImage;
+};
+
+} // namespace vistorn

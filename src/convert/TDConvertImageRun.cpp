@@ -1,0 +1,315 @@
+// What the Save Image As dialog does: one run from Execute to the file written,
+// the format, quality and size handlers, Preview and Help.
+
+#include "convert/SaveFormats.h"
+#include "convert/TDConvertImage.h"
+#include "image/KvImageEn.h"
+#include "imaging/ImagingError.h"
+#include "shell/TDHelp.h"
+#include "text/TextHelpers.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace vistorn {
+
+namespace {
+
+// The number in a box; 0 when it holds none.
+int NumberIn(const QLineEdit* box) {
+    bool ok = false;
+    const int value = box->text().trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+// Sets a box to `value` unless it already holds that number, so typing "085" is left alone.
+void ShowNumber(QLineEdit* box, int value) {
+    if (NumberIn(box) != value || box->text().trimmed().isEmpty())
+        box->setText(QString::number(value));
+}
+
+// Moves a bar to a typed value without writing the box back while it is being typed in.
+void MoveBar(QSlider* bar, int value) {
+    const QSignalBlocker quiet(bar);
+    bar->setValue(value);
+}
+
+QString RealSaveDialog(QWidget* parent, const QString& title, const QString& proposed,
+                       const QString& filter) {
+    // Overwriting is asked by the dialog itself, after the extension is made right.
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+} // namespace
+
+bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
+    const QFileInfo info(fileName);
+    sourceFile = fileName;
+    sourceCopy = copy;
+    sourceExt = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix().toLower();
+    baseName = fileName.left(fileName.size() - sourceExt.size());
+    targetFile.clear();
+    // Nothing of an earlier run chooses the format or colours of this one.
+    targetExt.clear();
+    colorCode = 0;
+
+    sourceImage = std::make_unique<KvImageEn>(CtrlImage);
+    previewImage = std::make_unique<KvImageEn>(CtrlImage2);
+    const auto release = qScopeGuard([this] {
+        previewImage.reset();
+        sourceImage.reset();
+        CtrlImage->clear();
+        CtrlImage2->clear();
+    });
+    sourceImage->Load(sourceCopy);
+    int width = 0, height = 0, depth = 0;
+    qint64 size = 0;
+    sourceImage->GetDetails(width, height, depth, size);
+
+    setWindowTitle(QStringLiteral("Save Image As"));
+    CmbFormat->show();
+    LSaveFormat->hide();
+    Prepare(fileName, width, height, sourceExt);
+
+    if (exec() != QDialog::Accepted || !CanConvert() || !askTargetFile())
+        return false;
+    saveTarget();
+    return true;
+}
+
+void TDConvertImage::Prepare(const QString& fileName, int width, int height,
+                             const QString& extension) {
+    Q_UNUSED(fileName);
+    sourceExt = extension;
+    if (sourceImage) {
+        int shownWidth = 0, shownHeight = 0;
+        qint64 size = 0;
+        sourceImage->GetDetails(shownWidth, shownHeight, origDepth, size);
+    } else {
+        origDepth = 24;
+    }
+    busy = true;
+    origWidth = width;
+    origHeight = height;
+    // PerThousand gives 0 for a side of 0, so an empty image never divides by zero.
+    heightPerWidth = PerThousand(height, width);
+    widthPerHeight = PerThousand(width, height);
+    EdWidth->setText(QString::number(width));
+    EdHeight->setText(QString::number(height));
+    {
+        // FormShow applies the format; choosing it here only marks it.
+        const QSignalBlocker quiet(CmbFormat);
+        CmbFormat->clear();
+        int chosen = -1;
+        for (const SaveFormat& format : SaveFormats()) {
+            if (format.extension == extension)
+                chosen = CmbFormat->count();
+            CmbFormat->addItem(format.name);
+        }
+        CmbFormat->setCurrentIndex(chosen);
+    }
+    busy = false;
+    updateButtons();
+}
+
+void TDConvertImage::FormShow() {
+    CtrlQuality->setValue(85);
+    CtrlSmoothing->setValue(0);
+    CtrlSmoothingChange();
+    CtrlQualityChange();
+    CmbFormatChange();
+    RBNoResize->setChecked(true);
+    RBNoResizeClick(RBNoResize);
+    BPreviewClick();
+}
+
+void TDConvertImage::CmbFormatChange() {
+    QualityGroup->hide();
+    const ColorList list = ColorChoices(CmbFormat->currentText(), origDepth, sourceExt);
+    CmbColors->clear();
+    if (list.known) {
+        targetExt = list.extension;
+        CmbColors->addItems(list.choices);
+        CmbColors->setCurrentIndex(list.defaultIndex);
+        QualityGroup->setVisible(CmbFormat->currentText() == QLatin1String("JPG"));
+    } else {
+        targetExt.clear();
+    }
+    updateButtons();
+}
+
+bool TDConvertImage::CanConvert() const {
+    return !targetExt.isEmpty() && origWidth > 0 && origHeight > 0;
+}
+
+void TDConvertImage::updateButtons() {
+    BSave->setEnabled(CanConvert());
+    BPreview->setEnabled(CanConvert());
+}
+
+void TDConvertImage::showHints() {
+    const QualityHints hints =
+        QualityHintsFor(CtrlQuality->value(), CtrlSmoothing->value(), CmbFormat->currentIndex());
+    LQuality->setText(hints.quality);
+    LSmoothing->setText(hints.smoothing);
+}
+
+void TDConvertImage::CtrlQualityChange() {
+    ShowNumber(EdQuality, CtrlQuality->value());
+    showHints();
+}
+
+void TDConvertImage::EdQualityChange() {
+    if (NumberIn(EdQuality) > 100) {
+        EdQuality->setText(QStringLiteral("100")); // comes back here with 100
+        return;
+    }
+    MoveBar(CtrlQuality, NumberIn(EdQuality));
+    showHints();
+}
+
+void TDConvertImage::CtrlSmoothingChange() {
+    ShowNumber(EdSmoothing, CtrlSmoothing->value());
+    showHints();
+}
+
+void TDConvertImage::EdSmoothingChange() {
+    if (NumberIn(EdSmoothing) > 100) {
+        EdSmoothing->setText(QStringLiteral("100"));
+        return;
+    }
+    MoveBar(CtrlSmoothing, NumberIn(EdSmoothing));
+    showHints();
+}
+
+void TDConvertImage::RBNoResizeClick(QRadioButton* sender) {
+    resizeMode = sender->property("tag").toInt();
+    // Hiding the boxes keeps what was typed: "do not resize" still applies that size.
+    const bool sized = resizeMode < SaveNoResize;
+    if (sized)
+        EdWidthChange();
+    for (QWidget* control : {static_cast<QWidget*>(EdWidth), static_cast<QWidget*>(EdHeight),
+                             static_cast<QWidget*>(LWidth), static_cast<QWidget*>(LHeight)})
+        control->setVisible(sized);
+}
+
+// Busy stops the box written here from writing this one back.
+void TDConvertImage::EdWidthChange() {
+    if (busy)
+        return;
+    busy = true;
+    if (RBProportional->isChecked())
+        EdHeight->setText(QString::number(ProportionalSide(NumberIn(EdWidth), heightPerWidth)));
+    busy = false;
+}
+
+void TDConvertImage::EdHeightChange() {
+    if (busy)
+        return;
+    busy = true;
+    if (RBProportional->isChecked())
+        EdWidth->setText(QString::number(ProportionalSide(NumberIn(EdHeight), widthPerHeight)));
+    busy = false;
+}
+
+void TDConvertImage::readSettings() {
+    newWidth = NumberIn(EdWidth);
+    newHeight = NumberIn(EdHeight);
+    quality = CtrlQuality->value();
+    smoothing = CtrlSmoothing->value();
+    colorCode = ColorCodeFor(CmbColors->currentText(), colorCode);
+}
+
+void TDConvertImage::BSaveClick() {
+    if (!CanConvert())
+        return;
+    readSettings();
+    accept();
+}
+
+void TDConvertImage::BPreviewClick() {
+    if (!previewImage)
+        return;
+    if (!CanConvert()) {
+        previewImage->Blank();
+        return;
+    }
+    readSettings();
+    // Paints the dialog before the work starts, without running other events in between.
+    repaint();
+    const QString previewFile = AppDir() + QStringLiteral("tmp") + targetExt;
+    const auto removePreview = qScopeGuard([&previewFile] { QFile::remove(previewFile); });
+    try {
+        previewImage->Load(sourceCopy);
+        int width = newWidth, height = newHeight;
+        previewImage->SaveConverted(previewFile, width, height, colorCode, quality, smoothing,
+                                    resizeMode + SaveLanczos);
+        previewImage->Load(previewFile);
+        // The decode runs on a worker; it must have read the file before the file goes.
+        previewImage->Picture();
+    } catch (const imaging::ImagingError& error) {
+        previewImage->Blank();
+        widgets::Prompter::tell(this, widgets::Prompt::Kind::Error, QStringLiteral("Preview"),
+                                QStringLiteral("The preview could not be made: %1")
+                                    .arg(QString::fromUtf8(error.what())));
+    }
+}
+
+void TDConvertImage::BHelpClick() {
+    const QString name = QStringLiteral("DHelp");
+    TDHelp* help = parentWidget() ? parentWidget()->findChild<TDHelp*>(name) : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!help && window->objectName() == name)
+            help = qobject_cast<TDHelp*>(window);
+    if (!help)
+        return;
+    help->SetTopic(QStringLiteral("Saving and Converting Images"));
+    help->exec();
+}
+
+// The chosen file always gets the format's extension, so its content matches its name.
+bool TDConvertImage::askTargetFile() {
+    const QString filter = QStringLiteral("%1 (*%2)").arg(CmbFormat->currentText(), targetExt);
+    QString proposed = baseName + targetExt;
+    const SaveFileAsker ask = AskSaveFile ? AskSaveFile : SaveFileAsker(RealSaveDialog);
+    for (;;) {
+        QString chosen = ask(this, QStringLiteral("Save File As"), proposed, filter);
+        if (chosen.isEmpty())
+            return false;
+        if (!chosen.endsWith(targetExt, Qt::CaseInsensitive))
+            chosen += targetExt;
+        const bool exists = QFileInfo::exists(chosen);
+        if (!exists ||
+            widgets::Prompter::ask(this, QStringLiteral("Save File As"),
+                                   QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                       .arg(QDir::toNativeSeparators(chosen)),
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            targetFile = chosen;
+            return true;
+        }
+        proposed = chosen;
+    }
+}
+
+void TDConvertImage::saveTarget() {
+    int width = newWidth, height = newHeight;
+    sourceImage->SaveConverted(targetFile, width, height, colorCode, quality, smoothing,
+                               resizeMode + SaveLanczos);
+}
+
+} // namespace vistorn
