@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QThreadPool>
 
 namespace vistorn {
 
@@ -71,6 +72,9 @@ bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
     sourceImage = std::make_unique<KvImageEn>(CtrlImage);
     previewImage = std::make_unique<KvImageEn>(CtrlImage2);
     const auto release = qScopeGuard([this] {
+        // A reduced decode still running would report to a freed binding (Qt 6.4 asserts on
+        // that); the global pool holds only image decodes, which never wait for this thread.
+        QThreadPool::globalInstance()->waitForDone();
         previewImage.reset();
         sourceImage.reset();
         CtrlImage->clear();
