@@ -2,6 +2,7 @@
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
@@ -570,6 +571,20 @@ TEST_F(SaveImageAsCommandTest, CancelLeavesTheFolderAndTheEditsAsTheyWere) {
     EXPECT_TRUE(window->Viewer()->Modified);
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
     EXPECT_TRUE(QDir(home.path()).entryList({"src.*", "tmp.*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ConvertDialogTest, HelpOpensTheProgramsHelpWindowAtSavingAndConverting) {
+    QWidget owner;
+    auto* help = new TDHelp(&owner);
+    auto* saveAs = new TDConvertImage(&owner);
+    bool shown = false;
+    QTimer::singleShot(0, help, [help, &shown] {
+        shown = help->isVisible();
+        help->reject();
+    });
+    saveAs->BHelp->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(help->Topic(), "Saving and Converting Images");
 }
 
 } // namespace
