@@ -1,18 +1,30 @@
 #include "image/DecodedImage.h"
 
 #include "imaging/Imaging.h"
+#include "widgets/QImageFrom.h"
 
 #include <QFileInfo>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vistorn {
 
-QFuture<DecodedImage> DecodeLater(const QString& path) {
-    return QtConcurrent::run([path] {
+QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox) {
+    return QtConcurrent::run([path, previewBox](QPromise<DecodedImage>& promise) {
+        if (!previewBox.isEmpty()) {
+            Preview reduced = DecodePreview(path, previewBox);
+            if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
+                QImage shown = widgets::ToQImage(reduced.picture);
+                promise.addResult(DecodedImage{{}, {}, std::move(shown), true, reduced.fullSize});
+            }
+        }
         try {
-            return DecodedImage{imaging::loadImage(path.toStdString()), {}};
+            imaging::Image picture = imaging::loadImage(path.toStdString());
+            QImage shown = widgets::ToQImage(picture);
+            promise.addResult(DecodedImage{std::move(picture), {}, std::move(shown), false, {}});
         } catch (const imaging::ImagingError& error) {
-            return DecodedImage{{}, QString::fromStdString(error.what())};
+            promise.addResult(
+                DecodedImage{{}, QString::fromStdString(error.what()), {}, false, {}});
         }
     });
 }

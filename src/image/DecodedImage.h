@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,10 @@ namespace vistorn {
 
 struct DecodedImage {
     imaging::Image picture;
-    QString error; // empty when the picture decoded
+    QString error;        // empty when the picture decoded
+    QImage shown;         // the picture ready to draw, made on the worker too
+    bool preview = false; // a reduced decode that the full one follows
+    QSize fullSize;       // for a preview: the size of the full image
 };
 
 // A quick decode fitted into a box, and the size the full decode will have.
@@ -27,8 +31,10 @@ struct Preview {
 // Decodes `path` reduced to fit `box` (DCT scaling for JPEG); an empty picture when it cannot.
 Preview DecodePreview(const QString& path, const QSize& box);
 
-// Starts a full decode of `path` (EXIF orientation applied) on the worker pool.
-QFuture<DecodedImage> DecodeLater(const QString& path);
+// Decodes `path` (EXIF orientation applied) on the worker pool. With a box, a reduced
+// preview fitted into it comes first as its own result, so something shows at once;
+// the last result is always the full decode.
+QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox = {});
 
 // Decodes ahead the images the user is likely to show next. A decode is only
 // handed out while the file is unchanged since it started.

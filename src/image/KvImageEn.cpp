@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QSlider>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace vistorn {
@@ -46,6 +45,7 @@ KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent
     // A watcher rather than a continuation: waiting on a future that has a continuation
     // bound to this thread would deadlock when an edit needs the picture early.
     connect(&pendingWatcher, &QFutureWatcherBase::finished, this, [this] { takeDecode(); });
+    connect(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, &KvImageEn::showPreview);
 }
 
 void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
@@ -186,31 +186,23 @@ void KvImageEn::Load(const QString& fileName) {
 // Shows a prefetched decode at once; otherwise a reduced decode paints first and the
 // full one replaces it when ready.
 void KvImageEn::startDecode(const QString& path) {
-    const quint64 ticket = ++loadTicket;
     picture = {};
     loadError.clear();
     View->clearSelection();
     const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
-    pending = prefetched ? *prefetched : DecodeLater(path);
+    const QSize box = View->viewport()->size() * View->devicePixelRatioF();
+    pending = prefetched ? *prefetched : DecodeLater(path, box);
     if (pending.isFinished()) {
         takeDecode();
         return;
     }
-    const QSize box = View->viewport()->size() * View->devicePixelRatioF();
-    QFuture<Preview> preview = QtConcurrent::run([path, box] { return DecodePreview(path, box); });
-    preview.then(this, [this, ticket](const Preview& reduced) {
-        if (ticket != loadTicket || !pending.isValid() || pending.isFinished() ||
-            reduced.picture.empty())
-            return;
-        View->setPreview(widgets::ToQImage(reduced.picture), reduced.fullSize);
-    });
     pendingWatcher.setFuture(pending);
 }
 
 void KvImageEn::takeDecode() {
-    if (!pending.isValid())
+    if (!pending.isValid() || pending.resultCount() == 0)
         return;
-    DecodedImage decoded = pending.result();
+    DecodedImage decoded = pending.resultAt(pending.resultCount() - 1);
     pending = {};
     picture = std::move(decoded.picture);
     loadError = decoded.error;
@@ -219,7 +211,15 @@ void KvImageEn::takeDecode() {
         Q_EMIT LoadFailed(FileName, loadError);
         return;
     }
-    showPicture();
+    View->setImage(decoded.shown);
+}
+
+void KvImageEn::showPreview(int index) {
+    if (!pending.isValid() || pending.isFinished())
+        return;
+    const DecodedImage reduced = pending.resultAt(index);
+    if (reduced.preview)
+        View->setPreview(reduced.shown, reduced.fullSize);
 }
 
 void KvImageEn::showPicture() {
@@ -241,7 +241,6 @@ void KvImageEn::SetPicture(imaging::Image newPicture) {
 }
 
 void KvImageEn::Blank() {
-    ++loadTicket;
     pending = {};
     pendingWatcher.setFuture(QFuture<DecodedImage>());
     picture = {};

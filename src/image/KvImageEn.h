@@ -96,6 +96,7 @@ private:
     void resetEditState();
     void startDecode(const QString& path);
     void takeDecode();
+    void showPreview(int resultIndex);
     void showPicture();
     void checkLosslessStillPossible();
     bool isJpegFile() const;
@@ -103,7 +104,6 @@ private:
     imaging::Image picture;
     QFuture<DecodedImage> pending;
     QFutureWatcher<DecodedImage> pendingWatcher;
-    quint64 loadTicket = 0;
     QString loadError;
     imaging::SaveOptions saveOptions;
     Prefetcher prefetcher;
