@@ -29,7 +29,9 @@ AppHome ChooseAppHome(const QString& homeOption, const QString& homeEnvironment,
 }
 
 QStringList ShippedFiles(bool seedAll) {
-    QStringList files = {QStringLiteral("help.dat"), QStringLiteral("help.htm")};
+    QStringList files = {QStringLiteral("help.dat"), QStringLiteral("help.htm"),
+                         QStringLiteral("help-main-window.png"),
+                         QStringLiteral("help-save-as.png")};
     if (seedAll)
         files << QStringLiteral("app.inf") << QStringLiteral("colors.dat");
     return files;

@@ -65,13 +65,18 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     }
 }
 
-void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
+// Takes the values that are set: a positive size, a quality of 0 or more.
+void KvImageGroup::takeThumbValues(int width, int height, int quality) {
     if (width > 0)
         ThumbWidth = width;
     if (height > 0)
         ThumbHeight = height;
     if (quality >= 0)
         ThumbQuality = quality;
+}
+
+void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
+    takeThumbValues(width, height, quality);
     if (cache) {
         // The group's settled values, so a missing setting never gives the cache a zero size.
         cache->ThumbWidth = ThumbWidth;
@@ -98,12 +103,7 @@ void KvImageGroup::ApplyThumbSettings(int width, int height, const QString& font
         (height > 0 && height != ThumbHeight) || (quality >= 0 && quality != ThumbQuality);
     if (changed) {
         ThumbFont = font;
-        if (width > 0)
-            ThumbWidth = width;
-        if (height > 0)
-            ThumbHeight = height;
-        if (quality >= 0)
-            ThumbQuality = quality;
+        takeThumbValues(width, height, quality);
         if (cache)
             cache->SetSizes(ThumbWidth, ThumbHeight, maxCacheSize, ThumbQuality);
         layOutStrip();

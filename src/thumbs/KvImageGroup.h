@@ -78,6 +78,7 @@ public:
 private:
     ~KvImageGroup() override;
     void SlideTick();
+    void takeThumbValues(int width, int height, int quality);
     void layOutStrip();
     void releaseScanner();
     void selectInStrip(int index);

@@ -41,10 +41,12 @@ TEST(SeedAppHome, LaysDownMissingFilesAndNeverOverwritesTheUsers) {
 TEST(SeedAppHome, AChosenHomeGetsTheHelpButNoSettings) {
     test::TempFolder shipped;
     test::TempFolder home;
-    for (const char* name : {"app.inf", "colors.dat", "help.dat", "help.htm"})
+    for (const char* name :
+         {"app.inf", "colors.dat", "help.dat", "help.htm", "help-main-window.png"})
         shipped.write(name, "x");
     SeedAppHome(home.path(), shipped.path(), false);
     EXPECT_TRUE(QFileInfo::exists(home.file("help.dat")));
+    EXPECT_TRUE(QFileInfo::exists(home.file("help-main-window.png")));
     EXPECT_FALSE(QFileInfo::exists(home.file("app.inf")));
     EXPECT_FALSE(QFileInfo::exists(home.file("colors.dat")));
 }
