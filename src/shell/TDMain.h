@@ -82,6 +82,8 @@ private:
     void BDarkenClick();
     void MReloadImageClick();
     void MSaveImageClick();
+    void BDeleteClick();
+    void MnuRenameClick();
     void MSaveImageAsClick(), wireSaveAs();
     void showZoomInList();
 

@@ -7,6 +7,7 @@
 #include "shell/TDMain.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -57,6 +58,8 @@ void TDMain::wireViewerCommands() {
     wire(this, {"BDarken", "MDarkenImage"}, [this] { BDarkenClick(); });
     wire(this, {"MReloadImage"}, [this] { MReloadImageClick(); });
     wire(this, {"MSaveImage"}, [this] { MSaveImageClick(); });
+    wire(this, {"BDelete", "MDelete"}, [this] { BDeleteClick(); });
+    wire(this, {"MnuRename"}, [this] { MnuRenameClick(); });
     wireModeButtons();
     connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
             [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
@@ -171,6 +174,23 @@ void TDMain::MReloadImageClick() {
 
 void TDMain::MSaveImageClick() {
     SettleChanges(false, false);
+}
+
+void TDMain::BDeleteClick() {
+    if (group->CurrentIndex < 0)
+        return;
+    const auto answer = widgets::Prompter::ask(
+        this, QStringLiteral("Delete Image"),
+        QStringLiteral("Are you sure you want to delete the current image file?"),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::No)
+        return;
+    viewer->ClearEdits(); // the edits go with the file
+    group->DeleteImage(-1);
+}
+
+void TDMain::MnuRenameClick() {
+    group->RenameImage(QString(), -1, true);
 }
 
 } // namespace vistorn

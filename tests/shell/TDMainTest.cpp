@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vistorn;
@@ -193,6 +195,49 @@ TEST_F(TDMainTest, TheMenuBarHasTheDesignedCaptionsAndShortcuts) {
     EXPECT_TRUE(window.findChild<QAction*>("Exit1")->isEnabled());
     EXPECT_FALSE(window.findChild<QAction*>("MCrop")->isVisible());
     EXPECT_EQ(window.findChild<QComboBox*>("DZoom")->itemText(0), "Fit");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TDMainTest, DeleteAsksFirstAndNoKeepsTheFile) {
+    writeShippedSettings();
+    TDMain window;
+    startUp(window);
+    ASSERT_EQ(window.Group()->CurrentIndex, 0);
+    auto* deleteButton = window.findChild<QToolButton*>("BDelete");
+    ASSERT_TRUE(deleteButton->isEnabled());
+
+    widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+        prompts << prompt.title;
+        return widgets::PromptAnswer{QMessageBox::No, {}};
+    });
+    deleteButton->click();
+    EXPECT_EQ(prompts, QStringList({"Delete Image"}));
+    EXPECT_TRUE(QFileInfo::exists(pictures.file("a.png")));
+
+    widgets::Prompter::setAnswerer([](const widgets::Prompt&) {
+        return widgets::PromptAnswer{QMessageBox::Yes, {}};
+    });
+    deleteButton->click();
+    EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
+    EXPECT_EQ(window.Group()->Names, QStringList({"b.jpg"}));
+    EXPECT_EQ(window.Group()->CurrentFile, pictures.file("b.jpg"));
+}
+
+TEST_F(TDMainTest, RenameAsksForTheNewName) {
+    writeShippedSettings();
+    TDMain window;
+    startUp(window);
+    widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
+        EXPECT_EQ(prompt.title, "Rename File");
+        EXPECT_EQ(prompt.initialText, "a.png");
+        return widgets::PromptAnswer{QMessageBox::Ok, QString("renamed.png")};
+    });
+    window.findChild<QAction*>("MnuRename")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(pictures.file("renamed.png")));
+    EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
 }
 
 } // namespace
