@@ -7,13 +7,8 @@ here=$(dirname "$0")
 source "$here/lib.sh"
 vistorn=$1
 xclose=$2
-work=$(realpath "$(mktemp -d)")
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-pictures="$work/pictures"
+make_workspace
 cache="$home/cache"
-artifacts="${E2E_ARTIFACTS:-$work}"
-mkdir -p "$home" "$pictures" "$artifacts"
 
 # 25 JPEGs and 25 PNGs with gradients and noise. The second file is one flat colour
 # the other files never come near, so a screenshot tells whether its thumbnail is shown.

@@ -6,11 +6,7 @@ here=$(dirname "$0")
 source "$here/lib.sh"
 vistorn=$1
 xclose=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-pictures="$work/pictures"
-mkdir -p "$home" "$pictures"
+make_workspace
 cp "$here/../../data/app.inf" "$home/app.inf"
 sed -i "s|^Dir=/\r\$|Dir=$pictures\r|" "$home/app.inf"
 printf 'P3 1 1 255 0 0 0\n' > "$pictures/dot.ppm"
@@ -24,9 +20,8 @@ xdotool windowsize "$window" 1050 720
 sleep 0.5
 geometry=$(xdotool getwindowgeometry "$window")
 
-mkdir -p "${E2E_ARTIFACTS:-$work}"
-import -window root "${E2E_ARTIFACTS:-$work}/close_and_restore.png"
-colours=$(convert "${E2E_ARTIFACTS:-$work}/close_and_restore.png" -format %k info:)
+import -window root "$artifacts/close_and_restore.png"
+colours=$(convert "$artifacts/close_and_restore.png" -format %k info:)
 [ "$colours" -gt 8 ] || fail "the screenshot is nearly blank ($colours colours)"
 
 "$xclose" "$window"

@@ -28,3 +28,14 @@ wait_for_exit() {
 
 # The value of a key in an app.inf file.
 setting() { grep -a -m1 -i "^$2=" "$1" | cut -d= -f2- | tr -d '\r'; }
+
+# A fresh work folder holding a home and a picture folder, removed when the script
+# ends; sets work, home, pictures and artifacts (screenshots go there).
+make_workspace() {
+  work=$(realpath "$(mktemp -d)")
+  trap 'rm -rf "$work"' EXIT
+  home="$work/home"
+  pictures="$work/pictures"
+  artifacts="${E2E_ARTIFACTS:-$work}"
+  mkdir -p "$home" "$pictures" "$artifacts"
+}

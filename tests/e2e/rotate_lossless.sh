@@ -7,12 +7,7 @@ here=$(dirname "$0")
 source "$here/lib.sh"
 vistorn=$1
 xclose=$2
-work=$(realpath "$(mktemp -d)")
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-pictures="$work/pictures"
-artifacts="${E2E_ARTIFACTS:-$work}"
-mkdir -p "$home" "$pictures" "$artifacts"
+make_workspace
 
 convert -size 640x480 gradient:red-blue -set comment x "$pictures/a.jpg"
 convert -size 480x360 gradient:green-yellow "$pictures/b.jpg"

@@ -7,12 +7,7 @@ here=$(dirname "$0")
 source "$here/lib.sh"
 vistorn=$1
 xclose=$2
-work=$(realpath "$(mktemp -d)")
-trap 'rm -rf "$work"' EXIT
-home="$work/home"
-pictures="$work/pictures"
-artifacts="${E2E_ARTIFACTS:-$work}"
-mkdir -p "$home" "$pictures" "$artifacts"
+make_workspace
 
 convert -size 640x480 gradient:red-blue "$pictures/a.jpg"
 [ "$(identify -format '%w %h' "$pictures/a.jpg")" = "640 480" ] || fail "a.jpg is not 640x480"
