@@ -20,11 +20,6 @@ bool ShouldAsk(int savePolicy, bool contentKept, bool losslessJpeg, bool isJpeg,
     }
 }
 
-bool IsJpegName(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-}
-
 void ApplySaveQualityLevel(KvImageEn& viewer, int level) {
     struct Level {
         int quality;

@@ -16,9 +16,6 @@ enum class SavePolicy { AlwaysAsk = 0, AskOnLossy = 1, NeverAsk = 2 };
 // Whether the user is asked before the edit is saved.
 bool ShouldAsk(int savePolicy, bool contentKept, bool losslessJpeg, bool isJpeg, bool ask);
 
-// Whether a file name ends in .jpg or .jpeg, in any case.
-bool IsJpegName(const QString& fileName);
-
 // Sets the viewer's JPEG quality and smoothing from a quality level 0..4; other levels set nothing.
 void ApplySaveQualityLevel(KvImageEn& viewer, int level);
 

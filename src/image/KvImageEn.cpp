@@ -109,14 +109,14 @@ void KvImageEn::Act(const QString& action) {
     NotifyChanged();
 }
 
-bool KvImageEn::isJpegFile() const {
-    const QString suffix = QFileInfo(FileName).suffix().toLower();
+bool IsJpegName(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
 // A quarter turn or flip that the file's block grid cannot take perfectly is a lossy edit.
 void KvImageEn::checkLosslessStillPossible() {
-    if (!LosslessJpeg || !isJpegFile())
+    if (!LosslessJpeg || !IsJpegName(FileName))
         return;
     const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
     try {

@@ -99,7 +99,6 @@ private:
     void showPreview(int resultIndex);
     void showPicture();
     void checkLosslessStillPossible();
-    bool isJpegFile() const;
 
     imaging::Image picture;
     QFuture<DecodedImage> pending;
@@ -108,6 +107,9 @@ private:
     imaging::SaveOptions saveOptions;
     Prefetcher prefetcher;
 };
+
+// Whether a file name ends in .jpg or .jpeg, in any case.
+bool IsJpegName(const QString& fileName);
 
 // The lossless steps that write a recorded rotation and flips into a file:
 // the rotation first, then the mirrors.

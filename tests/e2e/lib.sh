@@ -39,3 +39,14 @@ make_workspace() {
   artifacts="${E2E_ARTIFACTS:-$work}"
   mkdir -p "$home" "$pictures" "$artifacts"
 }
+
+# Runs the command every 0.1 s until it succeeds or $1 seconds have passed; fails then.
+wait_until() {
+  local seconds=$1
+  shift
+  for _ in $(seq 1 $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}

@@ -54,11 +54,8 @@ portrait() { read -r w h <<< "$(thumb_size)"; [ -n "${h:-}" ] && [ "$h" -gt "$w"
 "$vistorn" --home "$home" "$pictures" &
 pid=$!
 window=$(main_window $pid)
-for _ in $(seq 1 100); do # the first image and its thumbnail arrive after the window
-  [ -f "$thumb" ] && break
-  sleep 0.1
-done
-[ -f "$thumb" ] || fail "no thumbnail of a.jpg was cached"
+# The first image and its thumbnail arrive after the window.
+wait_until 10 test -f "$thumb" || fail "no thumbnail of a.jpg was cached"
 read -r w h <<< "$(thumb_size)"
 [ "$w" -gt "$h" ] || fail "the thumbnail of the landscape original is ${w}x$h"
 sleep 1

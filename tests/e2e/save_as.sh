@@ -52,11 +52,8 @@ wait_for_thumbs() {
 "$vistorn" --home "$home" "$pictures" &
 pid=$!
 window=$(main_window $pid)
-for _ in $(seq 1 100); do # the first image and its thumbnail arrive after the window
-  [ -f "$thumbs/a.jpg" ] && break
-  sleep 0.1
-done
-[ -f "$thumbs/a.jpg" ] || fail "no thumbnail of a.jpg was cached"
+# The first image and its thumbnail arrive after the window.
+wait_until 10 test -f "$thumbs/a.jpg" || fail "no thumbnail of a.jpg was cached"
 sleep 1
 
 focus "$window"
