@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <vips/vips8>
+#include <vips/vector.h>
 
 namespace vistorn::imaging {
 
@@ -206,6 +207,9 @@ void ensureVipsStarted() {
         // Every image reaches vips from memory, so cached operations would never be
         // reused; they would only hold on to memory.
         vips_cache_set_max(0);
+        // liborc 0.4.33 frees compiled code without its lock, so two workers finishing
+        // resizes at once corrupt the heap; the plain C paths are safe and near as fast.
+        vips_vector_set_enabled(FALSE);
     });
 }
 
