@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <cstdio>
 
 namespace vistorn {
 
@@ -263,7 +265,7 @@ void TDMain::closeEvent(QCloseEvent* event) {
 
 bool TDMain::FormCloseQuery() {
     // Closing must not drop an unsaved edit either; Cancel keeps the window open.
-    if (group && viewer->Modified && !SettleChanges(true, true))
+    if (group && viewer->Modified && !endingSession && !SettleChanges(true, true))
         return false;
     disconnect(dirChangeConnection);
     setWindowTitle(ClosingCaption());
@@ -273,6 +275,20 @@ bool TDMain::FormCloseQuery() {
     group = nullptr;
     CtrlCloseTimer->start();
     return false;
+}
+
+void TDMain::EndSession() {
+    endingSession = true;
+    // A dialog's own event loop is below us; dismiss it and close once it has unwound.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(50, this, &TDMain::EndSession);
+        return;
+    }
+    close();
 }
 
 void TDMain::CtrlCloseTimerTimer() {
@@ -305,6 +321,10 @@ void TDMain::reportSettingsError(const QString& message) {
     if (settingsErrorShown)
         return; // one message per run is enough; the program goes on either way
     settingsErrorShown = true;
+    if (endingSession) {
+        std::fprintf(stderr, "vistorn: %s\n", qPrintable(message));
+        return; // nobody is there to answer a message box
+    }
     widgets::Prompter::tell(this, widgets::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
                             message);
 }

@@ -34,6 +34,10 @@ public:
     // in place of the stored folder.
     void SetStartPath(const QString& path);
 
+    // Closes as the close button does but asks nothing: an unsaved edit is left unsaved
+    // and open dialogs are dismissed. For a logout or a termination signal.
+    void EndSession();
+
     static QString Caption();
     static QString ClosingCaption();
 
@@ -107,6 +111,7 @@ private:
     QString startImage;
     bool shownOnce = false;
     bool settingsErrorShown = false;
+    bool endingSession = false;
     qint32 navFontColor = 0;
     qint32 navColor = 0;
     qint32 showColor = 0;

@@ -2,6 +2,7 @@
 
 #include "shell/AppHome.h"
 #include "shell/TDMain.h"
+#include "shell/TerminationSignals.h"
 #include "shell/VistornApplication.h"
 #include "text/TextHelpers.h"
 #include "widgets/Prompter.h"
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
             missingPath = options.path;
     }
     window.show();
+    const TerminationSignals terminationSignals([&window](int) { window.EndSession(); });
     if (!missingPath.isEmpty()) {
         const QString message =
             QStringLiteral("\"%1\" does not exist. Vistorn opens as usual.").arg(missingPath);
