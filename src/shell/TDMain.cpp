@@ -201,8 +201,8 @@ void TDMain::CtrlStartTimerTimer() {
 
 void TDMain::openStartFolder() {
     group->OpenFolder(currentFolder);
-    if (currentFolder.isEmpty())
-        return;
+    if (!group || currentFolder.isEmpty())
+        return; // a close came in during the fill; the group is on its way out
     const int imageIndex = int(group->Files.indexOf(startImage));
     if (imageIndex < 0) {
         showFirstImage();
@@ -243,10 +243,13 @@ void TDMain::CtrlDirChange() {
     if (viewer->Modified)
         SettleChanges(true, false);
     group->OpenFolder(currentFolder);
-    showFirstImage();
+    if (group) // a close during the fill has released it
+        showFirstImage();
 }
 
 void TDMain::CtrlThumbsImageSelect(QObject* sender, int index) {
+    if (!group)
+        return; // closing
     if (viewer->Modified && !SettleChanges(true, false)) {
         CtrlThumbs->setSelectedIndex(group->CurrentIndex); // the save failed: stay with the edit
         return;

@@ -29,8 +29,13 @@ QAction* action(QObject* form, const char* name) {
 }
 
 // Enables a command and runs `handler` when any of the named buttons or menu items is used.
+// Once the close has begun the group is gone and the commands do nothing.
 template <typename Handler>
-void wire(TDMain* form, std::initializer_list<const char*> names, Handler handler) {
+void wire(TDMain* form, std::initializer_list<const char*> names, Handler command) {
+    const auto handler = [form, command] {
+        if (form->Group())
+            command();
+    };
     for (const char* name : names) {
         if (QToolButton* tool = button(form, name)) {
             tool->setEnabled(true);

@@ -53,6 +53,8 @@ void TDMain::MSaveImageAsClick() {
     if (!saved)
         return;
     group->OpenFolder(CurrentFolder());
+    if (!group)
+        return; // a close came in while the folder filled
     const int index = group->Files.indexOf(file);
     CtrlThumbs->setSelectedIndex(index);
     if (!viewer->Modified) {
