@@ -149,11 +149,11 @@ struct Window {
     }
 };
 
-// Runs the event loop until the cache has nothing outstanding for the open folder.
-void waitForFill(KvImageCache* cache) {
+// Runs the event loop until every thumbnail of the open folder is back.
+void waitForFill(KvImageGroup* group) {
     QTimer tick; // a safety net: wakes the loop even if a worker's post were missed
     tick.start(20);
-    while (cache->Busy())
+    while (group->Filling())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -178,10 +178,11 @@ Fill visit(Window& window, const QString& cacheFolder, const QString& folder) {
     QElapsedTimer clock;
     clock.start();
     group->OpenFolder(folder);
-    waitForFill(group->Cache());
+    waitForFill(group);
     fill.seconds = double(clock.nsecsElapsed()) / 1e9;
     fill.items = window.strip->count();
     group->Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
     return fill;
 }
 
@@ -338,12 +339,13 @@ int browseMemoryBenchmark(int count) {
             break;
     }
     const double scrolled = double(clock.nsecsElapsed()) / 1e9;
-    waitForFill(group->Cache());
+    waitForFill(group);
     QCoreApplication::processEvents();
     const double filled = double(clock.nsecsElapsed()) / 1e9;
     const auto [peak, resident] = residentMegabytes();
     const int items = window.strip->count();
     group->Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
 
     std::printf("\nBrowsing %d tiny JPEGs (%dx%d), thumbnails %dx%d quality High, empty cache\n",
                 count, kTinySize.width, kTinySize.height, kThumbSize, kThumbSize);

@@ -50,10 +50,12 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     buildPanes();
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
     applyShowColor(0);
-    connect(CtrlStartTimer, &QTimer::timeout, this, &TDMain::CtrlStartTimerTimer);
+    connect(CtrlStartTimer, &QTimer::timeout, this,
+            [this] { widgets::Prompter::guard(this, [this] { CtrlStartTimerTimer(); }); });
     connect(CtrlCloseTimer, &QTimer::timeout, this, &TDMain::CtrlCloseTimerTimer);
-    dirChangeConnection =
-        connect(CtrlDir, &widgets::FolderTree::folderChanged, this, &TDMain::CtrlDirChange);
+    dirChangeConnection = connect(CtrlDir, &widgets::FolderTree::folderChanged, this, [this] {
+        widgets::Prompter::guard(this, [this] { CtrlDirChange(); });
+    });
     QAction* exit = findChild<QAction*>(QStringLiteral("Exit1"));
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -96,13 +98,16 @@ void TDMain::showEvent(QShowEvent* event) {
 
 void TDMain::FormShow() {
     setWindowTitle(Caption());
-    group = new KvImageGroup(AppDir() + QStringLiteral("cache/"));
+    group = new KvImageGroup(AppDir() + QStringLiteral("cache/"), this);
     const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
     group->SlideDelay = hasDelay ? application->GetInt(QStringLiteral("Delay")) * 1000 : 6000;
     viewer = new KvImageEn(CtrlImage, this);
     group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
-    connect(CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, &TDMain::CtrlThumbsImageSelect);
+    connect(CtrlThumbs, &widgets::ThumbStrip::imageSelected, this,
+            [this](QObject* sender, int index) {
+                widgets::Prompter::guard(this, [&] { CtrlThumbsImageSelect(sender, index); });
+            });
     if (KvImageCache* cache = group->Cache())
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
     applyStoredAppearance();
@@ -181,19 +186,24 @@ void TDMain::CtrlStartTimerTimer() {
                             application->GetInt(QStringLiteral("ThumbH")),
                             application->GetInt(QStringLiteral("MaxCacheSize")),
                             application->GetInt(QStringLiteral("ThumbQuality")));
+    if (restoreLayout && application->HasKey(QStringLiteral("WindowWidth")))
+        SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
+                         application->GetInt(QStringLiteral("WindowTop")),
+                         application->GetInt(QStringLiteral("WindowWidth")),
+                         application->GetInt(QStringLiteral("WindowHeight")));
+    // The rest runs once the restored window has been laid out and painted.
+    QTimer::singleShot(0, this, [this, restoreLayout] {
+        widgets::Prompter::guard(this, [&] { finishStart(restoreLayout); });
+    });
+}
+
+void TDMain::finishStart(bool restoreLayout) {
     if (restoreLayout) {
-        if (application->HasKey(QStringLiteral("WindowWidth")))
-            SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
-                             application->GetInt(QStringLiteral("WindowTop")),
-                             application->GetInt(QStringLiteral("WindowWidth")),
-                             application->GetInt(QStringLiteral("WindowHeight")));
-        QCoreApplication::processEvents(); // the panes are sized within the restored window
         SetFirstPaneSize(CtrlSplitMain, application->GetInt(keyNavWidth));
         SetFirstPaneSize(CtrlSplitNav, application->GetInt(keyNavHeight));
     }
-    QCoreApplication::processEvents();
     if (!group)
-        return; // a close request came in while the window repainted
+        return; // a close request came in meanwhile
     openStartFolder();
     // Cleared even when no folder could be opened, or the navigator would stay dead for the run.
     starting = false;

@@ -65,6 +65,7 @@ private:
     void FormCreate();
     void FormShow();
     void CtrlStartTimerTimer();
+    void finishStart(bool restoreLayout);
     void CtrlDirChange();
     void CtrlThumbsImageSelect(QObject* sender, int index);
     bool FormCloseQuery();

@@ -34,7 +34,7 @@ template <typename Handler>
 void wire(TDMain* form, std::initializer_list<const char*> names, Handler command) {
     const auto handler = [form, command] {
         if (form->Group())
-            command();
+            widgets::Prompter::guard(form, command);
     };
     for (const char* name : names) {
         if (QToolButton* tool = button(form, name)) {
@@ -68,7 +68,8 @@ void TDMain::wireViewerCommands() {
     wireModeButtons();
     connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
             [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
-    connect(CtrlSelTimer, &QTimer::timeout, this, &TDMain::CtrlSelTimerTimer);
+    connect(CtrlSelTimer, &QTimer::timeout, this,
+            [this] { widgets::Prompter::guard(this, [this] { CtrlSelTimerTimer(); }); });
     group->SettleBeforeMove = [this] { return !viewer->Modified || SettleChanges(true, false); };
 }
 
@@ -84,7 +85,7 @@ void TDMain::wireModeButtons() {
                 for (const char* other : modes)
                     if (button(this, other) != mode)
                         button(this, other)->setChecked(false);
-            BSelModeChange();
+            widgets::Prompter::guard(this, [this] { BSelModeChange(); });
         });
     }
 }

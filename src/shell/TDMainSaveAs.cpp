@@ -23,7 +23,8 @@ void TDMain::wireSaveAs() {
     new TDConvertImage(this);
     QAction* item = findChild<QAction*>(QStringLiteral("MSaveImageAs"));
     item->setEnabled(true);
-    connect(item, &QAction::triggered, this, [this] { MSaveImageAsClick(); });
+    connect(item, &QAction::triggered, this,
+            [this] { widgets::Prompter::guard(this, [this] { MSaveImageAsClick(); }); });
 }
 
 void TDMain::MSaveImageAsClick() {

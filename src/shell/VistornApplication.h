@@ -4,12 +4,11 @@
 
 namespace vistorn {
 
-// The application object: title, version and icon, and the last stop for an
-// error that ended an event handler, shown to the user instead of ending the program.
+// The application object: title, version and icon. Event handlers report their own
+// errors (widgets::Prompter::guard); none lets an exception reach Qt.
 class VistornApplication : public QApplication {
 public:
     VistornApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 } // namespace vistorn

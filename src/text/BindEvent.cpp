@@ -1,6 +1,7 @@
 #include "text/BindEvent.h"
 
 #include "text/TextHelpers.h"
+#include "widgets/Prompter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -31,7 +32,9 @@ template <typename T, typename Signal>
 Binding bind(T* object, const char* eventName, Signal signal) {
     return {QString::fromLatin1(eventName),
             [object, signal](QObject* context, const EventHandler& handler) {
-                QObject::connect(object, signal, context, [object, handler] { handler(object); });
+                QObject::connect(object, signal, context, [object, handler] {
+                    widgets::Prompter::guard(nullptr, [&] { handler(object); });
+                });
             }};
 }
 

@@ -11,7 +11,7 @@
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -37,10 +37,21 @@ std::pair<QFont, QColor> captionFont(const QString& fontString) {
 
 } // namespace
 
-KvImageGroup::KvImageGroup(const QString& cacheFolder) : CacheFolder(cacheFolder) {}
+namespace {
+// Longest stretch the UI thread spends asking for thumbnails before it lets the window
+// paint and the user act.
+constexpr int RequestSliceMs = 12;
+} // namespace
+
+KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
+    : QObject(parent), CacheFolder(cacheFolder) {
+    thumbRequests = new QTimer(this);
+    thumbRequests->setInterval(0);
+    connect(thumbRequests, &QTimer::timeout, this,
+            [this] { widgets::Prompter::guard(nullptr, [this] { requestThumbs(); }); });
+}
 
 KvImageGroup::~KvImageGroup() {
-    releaseScanner();
     if (cache)
         cache->Release();
 }
@@ -61,7 +72,8 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
         slideTimer = new QTimer(this);
-        connect(slideTimer, &QTimer::timeout, this, &KvImageGroup::SlideTick);
+        connect(slideTimer, &QTimer::timeout, this,
+                [this] { widgets::Prompter::guard(nullptr, [this] { SlideTick(); }); });
     }
 }
 
@@ -117,35 +129,40 @@ void KvImageGroup::SetThumbFont(const QString& font) {
     ApplyThumbSettings(0, 0, font, 0, -1);
 }
 
-void KvImageGroup::releaseScanner() {
-    if (scanner)
-        scanner->Release();
-    scanner = nullptr;
-}
-
 void KvImageGroup::OpenFolder(const QString& folder, bool) {
     CurrentIndex = -1;
     if (closing)
         return;
-    ++scanDepth;
+    thumbRequests->stop();
+    nextThumb = 0;
     Names.clear();
     Files.clear();
     Folder = folder;
     if (strip)
         strip->clear();
-    releaseScanner();
     if (cache)
         cache->EnterFolder(folder);
-    const quint64 ticket = ++openings;
-    QCoreApplication::processEvents();
-    sinceEvents.start();
-    // A folder change or a close that came in meanwhile has the last word.
-    if (!folder.isEmpty() && !closing && ticket == openings) {
-        scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
-        scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
+    if (folder.isEmpty())
+        return;
+    // The scan asks nothing and runs no events, so nothing can re-enter the group meanwhile.
+    KvFindFiles* scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
+    scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
+    scanner->Release();
+}
+
+bool KvImageGroup::Filling() const {
+    return thumbRequests->isActive() || (cache && cache->Busy());
+}
+
+void KvImageGroup::requestThumbs() {
+    QElapsedTimer slice;
+    slice.start();
+    while (nextThumb < Files.size() && slice.elapsed() < RequestSliceMs) {
+        cache->GetThumb(Files.at(nextThumb), nextThumb);
+        ++nextThumb;
     }
-    if (--scanDepth == 0 && closing)
-        delete this; // released while this scan ran: freed once it has unwound
+    if (nextThumb >= Files.size())
+        thumbRequests->stop();
 }
 
 void KvImageGroup::AddImage(const QString& name) {
@@ -159,20 +176,13 @@ void KvImageGroup::AddImage(const QString& name) {
         const int item = strip->addItem();
         strip->setItemCaption(item, name);
         if (cache)
-            cache->GetThumb(path, item);
+            thumbRequests->start(); // its thumbnail is asked for from the event loop
         else
             strip->setItemSource(item, path);
         if (selected < 0)
             selectInStrip(0);
         else if (strip->selectedIndex() != selected)
             selectInStrip(selected);
-    }
-    // Lets the strip draw as it fills and the user act meanwhile; may re-enter OpenFolder or
-    // Release. Every few images, or sooner when they come slowly, so that a large folder does
-    // not repaint the strip once per image yet the window never waits long.
-    if (Names.size() % 8 == 0 || sinceEvents.elapsed() >= 15) {
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
     }
 }
 
@@ -320,6 +330,8 @@ bool KvImageGroup::DeleteImage(int index) {
     CurrentIndex = -1;
     Names.removeAt(index);
     Files.removeAt(index);
+    if (index < nextThumb)
+        --nextThumb; // the items behind it moved up by one
     int next = index > 0 ? index - 1 : (Files.isEmpty() ? -1 : 0);
     if (strip) {
         strip->removeItem(index);
@@ -339,12 +351,14 @@ void KvImageGroup::RefreshImage(int index) {
 }
 
 void KvImageGroup::Release() {
+    if (closing)
+        return;
     closing = true;
     StopShow();
-    if (scanDepth > 0)
-        releaseScanner(); // the running OpenFolder frees the group as it unwinds
-    else
-        delete this;
+    thumbRequests->stop();
+    if (cache)
+        cache->Release(); // what the workers made is kept and the lists are written now
+    deleteLater();
 }
 
 } // namespace vistorn

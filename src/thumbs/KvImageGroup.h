@@ -1,11 +1,11 @@
 #pragma once
 // The open folder as the main window shows it: its images in file-manager
 // order, one strip item each, the current image in the viewer, and the slide
-// timer that steps through them in the window. Opening a folder lets window
-// events run after every image, so a second folder change or a close can come
-// in while a folder fills; the group frees itself only after such a scan unwinds.
+// timer that steps through them in the window. Opening a folder lists it at once;
+// the thumbnails are then asked of the cache a slice at a time from the event
+// loop, so the window stays responsive and a second folder change or a close
+// simply stops the slices. The group is freed from the event loop after Release.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,7 +15,6 @@ class QTimer;
 
 namespace vistorn {
 
-class KvFindFiles;
 class KvImageCache;
 class KvImageEn;
 
@@ -27,7 +26,7 @@ class ThumbStrip;
 class KvImageGroup : public QObject {
     Q_OBJECT
 public:
-    explicit KvImageGroup(const QString& cacheFolder);
+    explicit KvImageGroup(const QString& cacheFolder, QObject* parent = nullptr);
 
     // Shows images in `view` through `image` (one is made when none is given).
     void Attach(widgets::ImageView* view, widgets::ThumbStrip* strip, KvImageEn* image = nullptr);
@@ -36,7 +35,10 @@ public:
                             int quality);
     void SetThumbFont(const QString& font);
     // Lists the images of `folder` ("" for none) into the strip; none is current afterwards.
+    // Their thumbnails are requested afterwards, from the event loop (Filling).
     void OpenFolder(const QString& folder, bool subfolders = false);
+    // Thumbnails of the open folder not yet requested, or requested and not yet back.
+    bool Filling() const;
     void AddImage(const QString& name);
     void SelectImage(QObject* sender, int index);
     void NextImage();
@@ -49,7 +51,8 @@ public:
     // Deletes an image file (-1: the current one); returns whether it was deleted.
     bool DeleteImage(int index);
     void RefreshImage(int index);
-    // Ends the group: now, or once a scan running below this call has unwound.
+    // Ends the group: stops the fill, saves the cache and frees the group from the event
+    // loop, so a caller below this call may still return through it.
     void Release();
 
     // Whether a file name has the extension of an image the program reads.
@@ -80,7 +83,7 @@ private:
     void SlideTick();
     void takeThumbValues(int width, int height, int quality);
     void layOutStrip();
-    void releaseScanner();
+    void requestThumbs();
     void selectInStrip(int index);
     void prefetchNeighbours(int index);
     int resolve(int index) const;
@@ -91,10 +94,8 @@ private:
     widgets::ThumbStrip* strip = nullptr;
     KvImageEn* viewerImage = nullptr;
     QTimer* slideTimer = nullptr;
-    KvFindFiles* scanner = nullptr;
-    int scanDepth = 0;
-    QElapsedTimer sinceEvents;
-    quint64 openings = 0; // counts OpenFolder calls, so an outdated one stops
+    QTimer* thumbRequests = nullptr; // asks the cache for the next slice of thumbnails
+    int nextThumb = 0;               // the first item whose thumbnail is not yet asked for
     bool closing = false;
     bool suppressSelect = false;
 };

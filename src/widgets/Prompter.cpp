@@ -1,5 +1,6 @@
 #include "widgets/Prompter.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 
 namespace vistorn::widgets {
@@ -50,6 +51,16 @@ QMessageBox::StandardButton Prompter::ask(QWidget* parent, const QString& title,
 
 void Prompter::tell(QWidget* parent, Prompt::Kind kind, const QString& title, const QString& text) {
     run(parent, {kind, title, text, QMessageBox::Ok, {}});
+}
+
+void Prompter::reportError(QWidget* parent, const char* what) noexcept {
+    try {
+        const QString text = QString::fromUtf8(what);
+        tell(parent, Prompt::Kind::Error, QCoreApplication::applicationName(),
+             text.isEmpty() ? QStringLiteral("An unexpected error occurred.") : text);
+    } catch (...) {
+        // Out of memory even for the message: nothing better is left than to go on.
+    }
 }
 
 std::optional<QString> Prompter::askText(QWidget* parent, const QString& title,

@@ -4,8 +4,10 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vistorn::widgets {
 
@@ -37,8 +39,21 @@ public:
     static std::optional<QString> askText(QWidget* parent, const QString& title,
                                           const QString& label, const QString& initialText);
 
+    // Runs an event handler's work and tells the user what it threw, so that no exception
+    // ever leaves the handler into Qt's event dispatch.
+    template <typename Work> static void guard(QWidget* parent, Work&& work) noexcept {
+        try {
+            std::forward<Work>(work)();
+        } catch (const std::exception& error) {
+            reportError(parent, error.what());
+        } catch (...) {
+            reportError(parent, "An unexpected error occurred.");
+        }
+    }
+
 private:
     static PromptAnswer run(QWidget* parent, const Prompt& prompt);
+    static void reportError(QWidget* parent, const char* what) noexcept;
 };
 
 } // namespace vistorn::widgets

@@ -9,6 +9,7 @@
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -89,6 +90,8 @@ protected:
     }
     void TearDown() override {
         group->Release();
+        QCoreApplication::sendPostedEvents(nullptr,
+                                           QEvent::DeferredDelete); // frees released groups
         widgets::Prompter::setAnswerer({});
     }
 
@@ -169,6 +172,8 @@ protected:
     }
     void TearDown() override {
         group->Release();
+        QCoreApplication::sendPostedEvents(nullptr,
+                                           QEvent::DeferredDelete); // frees released groups
         widgets::Prompter::setAnswerer({});
     }
     void open(const char* name, int width = 64, int height = 48) {

@@ -142,13 +142,13 @@ Visit visit(Window& window, const QString& cache, const QString& folder, Ending 
     if (group)
         group->OpenFolder(folder);
     if (group)
-        waitUntil([&group] { return !group || !group->Cache()->Busy(); });
+        waitUntil([&group] { return !group || !group->Filling(); });
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     result.items = window.strip->count();
     if (group)
         group->Release();
     group = nullptr;
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
     return result;
 }
 
@@ -196,7 +196,7 @@ int main(int argc, char* argv[]) {
     int failures = 0;
     for (int fill = 0; fill < options.fills; ++fill) {
         // Every third visit is cut short, alternately by a close and by a second folder change.
-        const Ending ending = fill % 3 != 2     ? Ending::Whole
+        const Ending ending = fill % 3 != 2   ? Ending::Whole
                               : fill % 6 == 2 ? Ending::CloseDuringFill
                                               : Ending::SecondFolderChange;
         const QString cache = root + QStringLiteral("cache%1/").arg(fill);

@@ -6,10 +6,15 @@
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
 
 using namespace vistorn;
 
@@ -36,6 +41,8 @@ protected:
     void TearDown() override {
         if (group)
             group->Release();
+        QCoreApplication::sendPostedEvents(nullptr,
+                                           QEvent::DeferredDelete); // frees released groups
         widgets::Prompter::setAnswerer({});
     }
     void fill(const QStringList& names) {
@@ -163,31 +170,46 @@ TEST_F(KvImageGroupTest, AFolderChangeDuringAFillShowsOnlyTheNewFolder) {
     for (int i = 0; i < 60; ++i)
         writePicture(pictures.file(QStringLiteral("big%1.png").arg(i)));
     test::TempFolder second;
-    writePicture(second.file("only.png"));
-    for (const int after : {0, 5}) {
-        // Changes the folder once the first fill has listed `after` images.
-        std::function<void()> changeFolder = [&] {
-            if (group->Names.size() < after)
-                QTimer::singleShot(0, changeFolder);
-            else
-                group->OpenFolder(second.path());
-        };
-        QTimer::singleShot(0, changeFolder);
-        group->OpenFolder(pictures.path());
-        EXPECT_EQ(group->Names, QStringList({"only.png"})) << "after " << after;
-        EXPECT_EQ(captions(), QStringList({"only.png"})) << "after " << after;
-    }
+    writePicture(second.file("only.png"), 30);
+    group->OpenFolder(pictures.path());
+    EXPECT_EQ(group->Names.size(), 60); // listed at once; the thumbnails follow
+    ASSERT_TRUE(group->Filling());
+    QTest::qWait(5); // some of the first folder's thumbnails are under way
+    group->OpenFolder(second.path());
+    EXPECT_EQ(group->Names, QStringList({"only.png"}));
+    EXPECT_EQ(captions(), QStringList({"only.png"}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 20000));
+    EXPECT_EQ(strip.count(), 1);
+    // The item shows the new folder's thumbnail, not one that came back from the old fill.
+    EXPECT_TRUE(strip.itemSource(0).endsWith("/only.png")) << qPrintable(strip.itemSource(0));
 }
 
-TEST_F(KvImageGroupTest, ReleaseDuringAFillFreesTheGroupOnceTheScanUnwinds) {
-    for (int i = 0; i < 30; ++i)
-        writePicture(pictures.file(QStringLiteral("p%1.png").arg(i)));
-    KvImageGroup* released = group;
-    group = nullptr;
-    QTimer::singleShot(0, [released] { released->Release(); });
-    released->OpenFolder(pictures.path());
-    // Under AddressSanitizer any use of the group after it was freed fails here.
-    EXPECT_LT(strip.count(), 30);
+TEST_F(KvImageGroupTest, RapidFolderChangesAndACloseMidFillEndOnTheLastFolder) {
+    std::vector<std::unique_ptr<test::TempFolder>> folders;
+    for (int f = 0; f < 3; ++f) {
+        folders.push_back(std::make_unique<test::TempFolder>());
+        for (int i = 0; i < 200; ++i)
+            writePicture(folders.back()->file(QStringLiteral("f%1_%2.png").arg(f).arg(i)), f * 60);
+    }
+    for (int change = 0; change < 10; ++change) {
+        group->OpenFolder(folders[std::size_t(change % 3)]->path());
+        QTest::qWait(40); // the user clicks the next folder while this one fills
+    }
+    const QString last = folders[9 % 3]->path();
+    EXPECT_EQ(group->Folder, last);
+    EXPECT_EQ(strip.count(), 200);
+    EXPECT_EQ(strip.itemCaption(0), "f0_0.png");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 60000));
+    for (int i = 0; i < strip.count(); ++i)
+        ASSERT_TRUE(strip.itemSource(i).contains("/f0_")) << qPrintable(strip.itemSource(i));
+
+    // A close in the middle of the next fill: the group goes from the event loop, unused.
+    group->OpenFolder(folders[1]->path());
+    ASSERT_TRUE(group->Filling());
+    QPointer<KvImageGroup> closing(group);
+    std::exchange(group, nullptr)->Release();
+    EXPECT_FALSE(closing.isNull()); // callers below Release may still return through it
+    EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, 5000));
 }
 
 } // namespace
