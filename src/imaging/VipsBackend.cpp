@@ -7,8 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+// clang-format off
 #include <vips/vips8>
-#include <vips/vector.h>
+#include <vips/vector.h> // after vips8, whose types it uses
+// clang-format on
 
 namespace vistorn::imaging {
 

@@ -18,7 +18,9 @@ sleep 1 # the start-up step restores the stored layout first
 xdotool windowmove "$window" 40 30
 xdotool windowsize "$window" 1050 720
 sleep 0.5
-geometry=$(xdotool getwindowgeometry "$window")
+# Position and size only: the window id differs between runs.
+place() { xdotool getwindowgeometry "$1" | tail -n +2; }
+geometry=$(place "$window")
 
 import -window root "$artifacts/close_and_restore.png"
 colours=$(convert "$artifacts/close_and_restore.png" -format %k info:)
@@ -47,8 +49,8 @@ grep -q $'\r$' "$inf" || fail "app.inf is not written with CR LF"
 pid=$!
 window=$(main_window $pid)
 sleep 1
-[ "$(xdotool getwindowgeometry "$window")" = "$geometry" ] ||
-  fail "the second start is at $(xdotool getwindowgeometry "$window"), not $geometry"
+[ "$(place "$window")" = "$geometry" ] ||
+  fail "the second start is at $(place "$window"), not $geometry"
 "$xclose" "$window"
 wait_for_exit $pid 10
 [ "$(setting "$inf" Dir)" = "$pictures" ] || fail "the second run lost Dir"
