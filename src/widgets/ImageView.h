@@ -5,15 +5,16 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QRectF>
-#include <QThreadPool>
-#include <atomic>
-#include <cstdint>
 #include <memory>
 
 namespace vistorn::widgets {
+
+class MouseModes;
+class ScaledCopier;
+struct CopyKey;
+struct ZoomGeometry;
 
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -92,29 +93,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Identifies a reduced copy: which image, at what size in device pixels.
-    struct CopyKey {
-        qint64 image = 0;
-        QSize size;
-        bool operator==(const CopyKey&) const = default;
-    };
-    struct ScaledCopy {
-        CopyKey key;
-        QImage image;
-    };
-
-    double scale() const; // image pixels to device pixels
+    // Where the picture lies now: zoom, fit and scroll.
+    ZoomGeometry zoomGeometry() const;
     double pixelRatio() const;
-    QSizeF shownSize() const; // in logical pixels
     void updateScrollBars();
     void noteZoom();
+    void scrollTo(const QPoint& values); // both scroll bars
     void zoomAbout(const QPointF& viewportPos, double percent);
     void zoomToBox(const QRect& viewportBox);
-    void updateCursor();
     void applySelection(const QRect& imageRect);
     CopyKey wantedCopy() const;
-    void requestCopy(const CopyKey& key);
-    void copyArrived();
 
     QImage image_;
     QImage preview_;
@@ -123,19 +111,10 @@ private:
     bool autoFit_ = true;
     double zoom_ = 100.0;
     double reportedZoom_ = 0.0;
-
-    MouseMode mode_ = MouseMode::None;
-    Qt::MouseButton dragButton_ = Qt::NoButton;
-    QPoint pressPos_;
-    QPoint dragPos_;
-    QPoint pressScroll_;
     QRect selection_;
 
-    ScaledCopy copy_;
-    CopyKey pendingKey_;
-    std::shared_ptr<std::atomic<std::uint64_t>> newestRequest_;
-    QThreadPool pool_;
-    QFutureWatcher<ScaledCopy> watcher_;
+    std::unique_ptr<MouseModes> mouse_;
+    std::unique_ptr<ScaledCopier> copier_;
 };
 
 } // namespace vistorn::widgets

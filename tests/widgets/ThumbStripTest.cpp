@@ -431,6 +431,33 @@ TEST(ThumbStrip, CacheStaysBoundedScrollingThroughAThousandItems) {
     EXPECT_TRUE(near(image.pixelColor(thumbRect(f.strip, 990).center()), kRed));
 }
 
+TEST(ThumbStrip, CacheForgetsTheThumbnailsDrawnLongestAgo) {
+    TempFolder folder;
+    const QString source = save(folder, "tiny.png", solid(8, 8, kRed));
+    StripFixture f(400, 64, 32, 24, 0); // screens of 2 rows × 10 columns, 7 screens cached
+    f.addItems(200, source);
+    QScrollBar* bar = f.strip.verticalScrollBar();
+    ASSERT_EQ(bar->pageStep(), 64);
+    // Draws a screen and says whether it had to load anything.
+    auto show = [&](int screen) {
+        bar->setValue(screen * 64);
+        shot(f.strip);
+        const bool loaded = f.strip.loadsInFlight() > 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.strip.loadsInFlight() == 0; }, 20000));
+        return loaded;
+    };
+    EXPECT_TRUE(show(0));
+    EXPECT_TRUE(show(1));
+    EXPECT_FALSE(show(0)); // drawn again: now the most recent, though loaded first
+    for (int screen = 2; screen <= 7; ++screen)
+        EXPECT_TRUE(show(screen));
+    EXPECT_EQ(f.strip.cachedCount(), ThumbStrip::CachedThumbnails);
+    // Eight screens went through a cache of seven: the one not drawn since went.
+    EXPECT_FALSE(show(0));
+    EXPECT_TRUE(near(shot(f.strip).pixelColor(thumbRect(f.strip, 0).center()), kRed));
+    EXPECT_TRUE(show(1));
+}
+
 // Big enough that decoding takes a while, so loads are still running when the strip goes.
 QString slowPicture(const TempFolder& folder) {
     imaging::Image image = solid(1600, 1200, kRed);

@@ -1,0 +1,81 @@
+#include "widgets/ScaledCopier.h"
+
+#include "imaging/Geometry.h"
+#include "widgets/QImageFrom.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+
+namespace vistorn::widgets {
+
+ScaledCopier::ScaledCopier(std::function<CopyKey()> wanted, std::function<void()> arrived)
+    : wanted_(std::move(wanted)), arrived_(std::move(arrived)),
+      newestRequest_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+    // One worker: a newer request waits for at most one older resample.
+    pool_.setMaxThreadCount(1);
+    QObject::connect(&watcher_, &QFutureWatcherBase::finished, &watcher_, [this] { finished(); });
+}
+
+ScaledCopier::~ScaledCopier() {
+    // Queued requests see they are stale and return; the pool waits for a running one.
+    ++*newestRequest_;
+}
+
+const QImage* ScaledCopier::copyFor(const CopyKey& wanted, const QImage& source) {
+    if (!(copy_.key == wanted)) {
+        copy_ = {}; // made for another image or size; at most one copy is kept
+        if (!wanted.isNull() && !(pendingKey_ == wanted))
+            request(wanted, source);
+    }
+    return !wanted.isNull() && !copy_.image.isNull() ? &copy_.image : nullptr;
+}
+
+bool ScaledCopier::has(const CopyKey& key) const {
+    return !key.isNull() && copy_.key == key && !copy_.image.isNull();
+}
+
+void ScaledCopier::drop() {
+    copy_ = {};
+}
+
+void ScaledCopier::dropUnlessOf(qint64 image) {
+    if (copy_.key.image != image)
+        copy_ = {};
+}
+
+void ScaledCopier::request(const CopyKey& key, const QImage& source) {
+    pendingKey_ = key;
+    const std::uint64_t request = ++*newestRequest_;
+    auto newest = newestRequest_;
+    watcher_.setFuture(QtConcurrent::run(&pool_, [source, key, request, newest]() {
+        if (newest->load() != request)
+            return ScaledCopy{};
+        try {
+            const QImage scaled =
+                ToQImage(imaging::resample(FromQImage(source), key.size.width(), key.size.height(),
+                                           imaging::Filter::Lanczos3));
+            // Painted 1:1 many times, so pay for the fastest format once here.
+            return ScaledCopy{key, scaled.convertToFormat(scaled.hasAlphaChannel()
+                                                              ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32)};
+        } catch (const std::exception&) {
+            // Out of memory or over the pixel limit: the draft stays.
+            return ScaledCopy{key, {}};
+        }
+    }));
+}
+
+void ScaledCopier::finished() {
+    if (watcher_.future().resultCount() == 0)
+        return;
+    ScaledCopy result = watcher_.result();
+    if (!(result.key == pendingKey_))
+        return;
+    pendingKey_ = {};
+    if (!(result.key == wanted_()))
+        return;
+    copy_ = std::move(result);
+    arrived_();
+}
+
+} // namespace vistorn::widgets

@@ -1,0 +1,164 @@
+#include "widgets/ThumbnailLoader.h"
+
+#include "widgets/QImageFrom.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+#include <climits>
+#include <string>
+
+namespace vistorn::widgets {
+
+namespace {
+
+// Runs on any thread. A null image when the file cannot be decoded, whatever the reason.
+QImage decodeThumbnail(const std::string& path, const imaging::LoadOptions& options) {
+    try {
+        const imaging::Image image = imaging::loadImage(path, options);
+        const QImage wrapped = ToQImage(image);
+        // Painting premultiplied pixels is the fast path; convert here, not on every paint.
+        return wrapped.convertToFormat(image.hasAlpha() ? QImage::Format_ARGB32_Premultiplied
+                                                        : QImage::Format_RGB32);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+ThumbnailLoader::ThumbnailLoader(QObject* context, StripItems& items, int capacity,
+                                 std::function<void(const StripItem&)> arrived)
+    : context_(context), items_(items), arrived_(std::move(arrived)), cache_(capacity) {
+    // Decoding must not compete with the UI thread for the processor.
+    pool_.setThreadPriority(QThread::LowPriority);
+}
+
+ThumbnailLoader::~ThumbnailLoader() {
+    shutdown();
+}
+
+void ThumbnailLoader::setOptions(const imaging::LoadOptions& options) {
+    options_ = options;
+    voidAll();
+    cache_.clear();
+}
+
+void ThumbnailLoader::cancel(StripItem& item) {
+    if (!item.pending)
+        return;
+    item.pending->cancelled = true;
+    item.pending.reset();
+    pendingItems_.remove(&item);
+}
+
+void ThumbnailLoader::forget(StripItem& item) {
+    cancel(item);
+    cache_.remove(item.id);
+}
+
+void ThumbnailLoader::voidAll() {
+    ++generation_;
+    for (StripItem* item : std::as_const(pendingItems_)) {
+        item->pending->cancelled = true;
+        item->pending.reset();
+    }
+    pendingItems_.clear();
+}
+
+bool ThumbnailLoader::needsLoad(const StripItem& item) const {
+    return !item.source.isEmpty() && item.given.isNull() && !cache_.contains(item.id) &&
+           !item.failed && !item.pending;
+}
+
+// Requests for items out of view are cancelled, items in view without a picture are
+// requested. Never asks for more than the cache holds, or newly loaded visible items would
+// push out other visible ones for ever.
+void ThumbnailLoader::sync(int first, int last) {
+    for (auto it = pendingItems_.begin(); it != pendingItems_.end();) {
+        StripItem* item = *it;
+        if (item->index < first || item->index > last) {
+            item->pending->cancelled = true;
+            item->pending.reset();
+            it = pendingItems_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int room = cache_.capacity() - int(pendingItems_.size());
+    for (int i = first; i <= last; ++i)
+        room -= cache_.contains(items_.at(i).id) ? 1 : 0;
+    if (room <= 0)
+        return;
+    bool requested = false;
+    for (int i = first; i <= last && room > 0; ++i) {
+        StripItem& item = items_.at(i);
+        if (!needsLoad(item))
+            continue;
+        request(item, requestPriority_);
+        requested = true;
+        --room;
+    }
+    // The latest view is served first; within it, top to bottom.
+    if (requested && requestPriority_ < INT_MAX)
+        ++requestPriority_;
+}
+
+void ThumbnailLoader::request(StripItem& item, int priority) {
+    auto ticket = std::make_shared<LoadTicket>();
+    ticket->generation = generation_;
+    item.pending = ticket;
+    pendingItems_.insert(&item);
+    ++inFlight_;
+    const std::string path = QFile::encodeName(item.source).toStdString();
+    const imaging::LoadOptions options = options_;
+    const quint64 id = item.id;
+    QObject* context = context_;
+    ThumbnailLoader* loader = this;
+    pool_.start(
+        [context, loader, id, ticket, path, options] {
+            QImage image;
+            const bool skipped = ticket->cancelled;
+            if (!skipped)
+                image = decodeThumbnail(path, options);
+            // Queued to the context, which owns the loader; Qt discards the call if the
+            // context is gone by then.
+            QMetaObject::invokeMethod(
+                context,
+                [loader, id, ticket, image, skipped] {
+                    loader->finish(id, ticket, image, skipped);
+                },
+                Qt::QueuedConnection);
+        },
+        priority);
+}
+
+void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& ticket,
+                             const QImage& image, bool skipped) {
+    --inFlight_;
+    if (skipped || ticket->generation != generation_)
+        return;
+    StripItem* item = items_.find(id);
+    if (item == nullptr || item->pending != ticket)
+        return; // left the view or asked to reload since
+    item->pending.reset();
+    pendingItems_.remove(item);
+    if (image.isNull())
+        item->failed = true;
+    else
+        cache_.insert(item->id, image);
+    arrived_(*item);
+}
+
+QImage ThumbnailLoader::decodeNow(const StripItem& item) const {
+    return decodeThumbnail(QFile::encodeName(item.source).toStdString(), options_);
+}
+
+void ThumbnailLoader::shutdown() {
+    voidAll();
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+} // namespace vistorn::widgets
