@@ -1,6 +1,7 @@
 // What the Save Image As dialog does: one run from Execute to the file written,
 // the format, quality and size handlers, Preview and Help.
 
+#include "convert/SaveConverted.h"
 #include "convert/SaveFormats.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
@@ -261,8 +262,8 @@ void TDConvertImage::BPreviewClick() {
     try {
         previewImage->Load(sourceCopy);
         int width = newWidth, height = newHeight;
-        previewImage->SaveConverted(previewFile, width, height, colorCode, quality, smoothing,
-                                    resizeMode + SaveLanczos);
+        SaveConverted(*previewImage, previewFile, width, height, colorCode, quality, smoothing,
+                      resizeMode + SaveLanczos);
         previewImage->Load(previewFile);
         // The decode runs on a worker; it must have read the file before the file goes.
         previewImage->Picture();
@@ -312,8 +313,8 @@ bool TDConvertImage::askTargetFile() {
 
 void TDConvertImage::saveTarget() {
     int width = newWidth, height = newHeight;
-    sourceImage->SaveConverted(targetFile, width, height, colorCode, quality, smoothing,
-                               resizeMode + SaveLanczos);
+    SaveConverted(*sourceImage, targetFile, width, height, colorCode, quality, smoothing,
+                  resizeMode + SaveLanczos);
 }
 
 } // namespace vistorn
