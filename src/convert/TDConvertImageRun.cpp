@@ -6,12 +6,10 @@
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
 #include "imaging/ImagingError.h"
-#include "shell/TDHelp.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompter.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -276,15 +274,8 @@ void TDConvertImage::BPreviewClick() {
 }
 
 void TDConvertImage::BHelpClick() {
-    const QString name = QStringLiteral("DHelp");
-    TDHelp* help = parentWidget() ? parentWidget()->findChild<TDHelp*>(name) : nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!help && window->objectName() == name)
-            help = qobject_cast<TDHelp*>(window);
-    if (!help)
-        return;
-    help->SetTopic(QStringLiteral("Saving and Converting Images"));
-    help->exec();
+    if (openHelp)
+        openHelp(QStringLiteral("Saving and Converting Images"));
 }
 
 // The chosen file always gets the format's extension, so its content matches its name.
