@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <utility>
 
 namespace vistorn {
 
@@ -78,7 +79,8 @@ QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& text, 
 
 TDConvertImage::SaveFileAsker TDConvertImage::AskSaveFile;
 
-TDConvertImage::TDConvertImage(QWidget* parent) : QDialog(parent) {
+TDConvertImage::TDConvertImage(QWidget* parent, HelpOpener opener)
+    : QDialog(parent), openHelp(std::move(opener)) {
     setObjectName(QStringLiteral("DConvertImage"));
     setWindowTitle(QStringLiteral("Save Image As"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -33,8 +33,12 @@ public:
                                                 const QString& proposed, const QString& filter)>;
     static SaveFileAsker AskSaveFile; // empty: the real save dialog
 
-    // Made once and reused for every run.
-    explicit TDConvertImage(QWidget* parent = nullptr);
+    // Opens the program's help at a topic. The caller hands it in, as the help window
+    // belongs to the program above this dialog.
+    using HelpOpener = std::function<void(const QString& topic)>;
+
+    // Made once and reused for every run; without `opener`, Help does nothing.
+    explicit TDConvertImage(QWidget* parent = nullptr, HelpOpener opener = {});
     ~TDConvertImage() override;
 
     // Runs the dialog for `fileName`, whose shown image has been saved to `sourceCopy`;
@@ -123,6 +127,7 @@ private:
     int quality = 85;
     int smoothing = 0;
     int colorCode = 0;
+    HelpOpener openHelp;
     // Owned during a run only.
     std::unique_ptr<KvImageEn> sourceImage;
     std::unique_ptr<KvImageEn> previewImage;

@@ -1,16 +1,15 @@
 // What the Save Image As dialog does: one run from Execute to the file written,
 // the format, quality and size handlers, Preview and Help.
 
+#include "convert/SaveConverted.h"
 #include "convert/SaveFormats.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
 #include "imaging/ImagingError.h"
-#include "shell/TDHelp.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompter.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -261,8 +260,8 @@ void TDConvertImage::BPreviewClick() {
     try {
         previewImage->Load(sourceCopy);
         int width = newWidth, height = newHeight;
-        previewImage->SaveConverted(previewFile, width, height, colorCode, quality, smoothing,
-                                    resizeMode + SaveLanczos);
+        SaveConverted(*previewImage, previewFile, width, height, colorCode, quality, smoothing,
+                      resizeMode + SaveLanczos);
         previewImage->Load(previewFile);
         // The decode runs on a worker; it must have read the file before the file goes.
         previewImage->Picture();
@@ -275,15 +274,8 @@ void TDConvertImage::BPreviewClick() {
 }
 
 void TDConvertImage::BHelpClick() {
-    const QString name = QStringLiteral("DHelp");
-    TDHelp* help = parentWidget() ? parentWidget()->findChild<TDHelp*>(name) : nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (!help && window->objectName() == name)
-            help = qobject_cast<TDHelp*>(window);
-    if (!help)
-        return;
-    help->SetTopic(QStringLiteral("Saving and Converting Images"));
-    help->exec();
+    if (openHelp)
+        openHelp(QStringLiteral("Saving and Converting Images"));
 }
 
 // The chosen file always gets the format's extension, so its content matches its name.
@@ -312,8 +304,8 @@ bool TDConvertImage::askTargetFile() {
 
 void TDConvertImage::saveTarget() {
     int width = newWidth, height = newHeight;
-    sourceImage->SaveConverted(targetFile, width, height, colorCode, quality, smoothing,
-                               resizeMode + SaveLanczos);
+    SaveConverted(*sourceImage, targetFile, width, height, colorCode, quality, smoothing,
+                  resizeMode + SaveLanczos);
 }
 
 } // namespace vistorn

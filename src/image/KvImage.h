@@ -46,10 +46,6 @@ public:
     virtual void GetJpegOptions(int& quality, int& smoothing) = 0;
     virtual void Resample(int width, int height, bool keepAspect, const QString& filter) = 0;
     virtual void RotateBy(int tenthsOfDegree) = 0;
-    // Writes a converted copy of the image: turned, resized, its colours changed and
-    // saved in the format of the file name's extension (flags: convert/SaveFormats.h).
-    virtual void SaveConverted(const QString& fileName, int& width, int& height, int colors,
-                               int quality, int smoothing, int flags) = 0;
     virtual void SetVisible(bool visible);
     virtual void SetControl(QWidget* control) { Control = control; }
     virtual void SetZoom(int) {}

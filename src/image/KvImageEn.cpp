@@ -1,6 +1,5 @@
 #include "image/KvImageEn.h"
 
-#include "convert/SaveFormats.h"
 #include "imaging/Imaging.h"
 #include "text/BindEvent.h"
 #include "text/TextHelpers.h"
@@ -14,7 +13,6 @@
 #include <QLocale>
 #include <QSlider>
 #include <QToolButton>
-#include <algorithm>
 
 namespace vistorn {
 
@@ -332,32 +330,6 @@ void KvImageEn::RotateBy(int tenthsOfDegree) {
         return;
     SetPicture(imaging::rotateBy(current, tenthsOfDegree / 10.0));
     NotifyChanged();
-}
-
-void KvImageEn::SaveConverted(const QString& fileName, int& width, int& height, int colors,
-                              int quality, int smoothing, int flags) {
-    imaging::Image converted = Picture();
-    if (converted.empty())
-        throw imaging::ImagingError(imaging::ImagingError::Kind::CannotWrite,
-                                    "There is no image to save.");
-    if (const int degrees = RotationFromFlags(flags))
-        converted = imaging::rotateBy(converted, degrees);
-    // The box is fitted by the turned size, so a turn with a fit keeps the proportions.
-    if ((flags & SaveModeMask) == SaveProportional)
-        ProportionalFit(converted.width(), converted.height(), width, height);
-    // The viewer's own JPEG options stay for its own saves.
-    imaging::SaveOptions options = saveOptions;
-    options.jpegQuality = std::clamp(quality, 1, 100);
-    options.jpegSmoothing = std::clamp(smoothing, 0, 100);
-    // A side of 0 or less (an empty size box) keeps that side.
-    const int newWidth = width > 0 ? width : converted.width();
-    const int newHeight = height > 0 ? height : converted.height();
-    if (newWidth != converted.width() || newHeight != converted.height())
-        converted = imaging::resample(converted, newWidth, newHeight,
-                                      flags & SaveLanczos ? imaging::Filter::Lanczos3
-                                                          : imaging::Filter::None);
-    converted = ConvertColors(converted, colors);
-    imaging::saveImage(converted, fileName.toStdString(), options);
 }
 
 void KvImageEn::SetControl(QWidget* control) {

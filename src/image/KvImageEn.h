@@ -52,9 +52,6 @@ public:
     void GetJpegOptions(int& quality, int& smoothing) override;
     void Resample(int width, int height, bool keepAspect, const QString& filter) override;
     void RotateBy(int tenthsOfDegree) override;
-    // Works on a copy: the picture shown and the edit record stay as they are.
-    void SaveConverted(const QString& fileName, int& width, int& height, int colors, int quality,
-                       int smoothing, int flags) override;
     void SetControl(QWidget* control) override;
     void SetZoom(int percent) override;
     int GetZoom() override;

@@ -1,9 +1,9 @@
 // The main window's commands that act on the viewer: moving between images,
 // the slide show, mouse modes and zoom, brighten and darken, reload and save.
 
-#include "image/ChangeSaving.h"
 #include "image/KvImageEn.h"
 #include "settings/KvApplication.h"
+#include "shell/ChangeSaving.h"
 #include "shell/TDMain.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"

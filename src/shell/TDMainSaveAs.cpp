@@ -5,6 +5,7 @@
 #include "image/KvImageEn.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/ImagingError.h"
+#include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
@@ -18,9 +19,16 @@
 
 namespace vistorn {
 
-// The dialog is made once and kept, as the main window's child "DConvertImage".
+// The dialog is made once and kept, as the main window's child "DConvertImage". Its Help
+// opens the program's one help window, which wireHelp has made by now.
 void TDMain::wireSaveAs() {
-    new TDConvertImage(this);
+    TDHelp* help = findChild<TDHelp*>(QStringLiteral("DHelp"));
+    new TDConvertImage(this, [help](const QString& topic) {
+        if (!help)
+            return;
+        help->SetTopic(topic);
+        help->exec();
+    });
     QAction* item = findChild<QAction*>(QStringLiteral("MSaveImageAs"));
     item->setEnabled(true);
     connect(item, &QAction::triggered, this,

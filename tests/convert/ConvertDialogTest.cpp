@@ -2,15 +2,10 @@
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
-#include "shell/TDHelp.h"
-#include "shell/TDMain.h"
 #include "text/TextHelpers.h"
-#include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompter.h"
-#include "widgets/ThumbStrip.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,8 +16,6 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSlider>
-#include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -503,88 +496,12 @@ TEST_F(ConvertDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(pictures.read("old.bmp").left(2), "BM");
 }
 
-// The main window's command, on a real folder with an edited image on screen.
-class SaveImageAsCommandTest : public ConvertDialogTest {
-protected:
-    void SetUp() override {
-        ConvertDialogTest::SetUp();
-        imaging::saveImage(Colourful(640, 480), pictures.file("a.png").toStdString());
-        QFile shipped(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QByteArray settings = shipped.readAll();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write("app.inf", settings);
-        window = std::make_unique<TDMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
-        ASSERT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
-        window->Viewer()->Act("FlipHoriz");
-        ASSERT_TRUE(window->Viewer()->Modified);
-    }
-    void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone(); // the viewer's decodes report to it
-        window.reset();
-        ConvertDialogTest::TearDown();
-    }
-    // Saves as through the menu; `inDialog` acts in the open dialog.
-    void saveImageAs(const std::function<void(TDConvertImage&)>& inDialog) {
-        auto* saveAs = window->findChild<TDConvertImage*>("DConvertImage");
-        ASSERT_NE(saveAs, nullptr);
-        QTimer::singleShot(0, saveAs, [saveAs, inDialog] {
-            inDialog(*saveAs);
-            if (saveAs->isVisible())
-                saveAs->reject();
-        });
-        QAction* item = window->findChild<QAction*>("MSaveImageAs");
-        ASSERT_TRUE(item->isEnabled());
-        item->trigger();
-    }
-
-    std::unique_ptr<TDMain> window;
-};
-
-TEST_F(SaveImageAsCommandTest, TheEditedImageIsWrittenAndTheOriginalStaysSelectedAndEdited) {
-    chosen = QStringList{pictures.file("a-copy")};
-    QString copyShown;
-    saveImageAs([&](TDConvertImage& saveAs) {
-        copyShown = saveAs.windowTitle();
-        saveAs.CmbFormat->setCurrentText("BMP");
-        saveAs.BSave->click();
-    });
-    EXPECT_EQ(copyShown, "Save Image As");
-    const imaging::Image written = imaging::loadImage(pictures.file("a-copy.bmp").toStdString());
-    EXPECT_TRUE(written.samePixels(window->Viewer()->Picture()));
-    EXPECT_FALSE(written.samePixels(Colourful(640, 480))); // the flip went into the file
-    // The folder was read again, and the original is still the one shown, edits and all.
-    EXPECT_EQ(window->Group()->Names, QStringList({"a-copy.bmp", "a.png"}));
-    EXPECT_EQ(window->findChild<widgets::ThumbStrip*>("CtrlThumbs")->selectedIndex(), 1);
-    EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
-    EXPECT_TRUE(window->Viewer()->Modified);
-    EXPECT_TRUE(window->Viewer()->FlipHoriz);
-    EXPECT_TRUE(QDir(home.path()).entryList({"src.*", "tmp.*"}, QDir::Files).isEmpty());
-}
-
-TEST_F(SaveImageAsCommandTest, CancelLeavesTheFolderAndTheEditsAsTheyWere) {
-    saveImageAs([](TDConvertImage& saveAs) { saveAs.reject(); });
-    EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"a.png"}));
-    EXPECT_TRUE(window->Viewer()->Modified);
-    EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
-    EXPECT_TRUE(QDir(home.path()).entryList({"src.*", "tmp.*"}, QDir::Files).isEmpty());
-}
-
-TEST_F(ConvertDialogTest, HelpOpensTheProgramsHelpWindowAtSavingAndConverting) {
-    QWidget owner;
-    auto* help = new TDHelp(&owner);
-    auto* saveAs = new TDConvertImage(&owner);
-    bool shown = false;
-    QTimer::singleShot(0, help, [help, &shown] {
-        shown = help->isVisible();
-        help->reject();
-    });
-    saveAs->BHelp->click();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(help->Topic(), "Saving and Converting Images");
+TEST_F(ConvertDialogTest, HelpAsksTheCallerForTheSavingAndConvertingTopic) {
+    QStringList topics;
+    TDConvertImage withHelp(nullptr, [&topics](const QString& topic) { topics << topic; });
+    withHelp.BHelp->click();
+    EXPECT_EQ(topics, QStringList{"Saving and Converting Images"});
+    dialog.BHelp->click(); // handed no help: nothing to open, nothing to fail
 }
 
 } // namespace

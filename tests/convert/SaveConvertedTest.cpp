@@ -1,3 +1,5 @@
+#include "convert/SaveConverted.h"
+
 #include "TempFolder.h"
 #include "convert/SaveFormats.h"
 #include "image/KvImageEn.h"
@@ -35,7 +37,7 @@ protected:
     // Saves with the dialog's flags unless told otherwise; returns the file written.
     std::string save(const QString& name, int colors, int width = 64, int height = 48,
                      int flags = SaveNoResize | SaveLanczos, int quality = 85, int smoothing = 0) {
-        viewer.SaveConverted(folder.file(name), width, height, colors, quality, smoothing, flags);
+        SaveConverted(viewer, folder.file(name), width, height, colors, quality, smoothing, flags);
         return folder.file(name).toStdString();
     }
 
@@ -191,8 +193,8 @@ TEST_F(SaveConvertedTest, SizesFollowTheResizeModeAndTurn) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " flags " +
                      std::to_string(c.flags));
         int width = c.width, height = c.height;
-        viewer.SaveConverted(folder.file("size.png"), width, height, ColorsTrueColor24, 85, 0,
-                             c.flags | SaveLanczos);
+        SaveConverted(viewer, folder.file("size.png"), width, height, ColorsTrueColor24, 85, 0,
+                      c.flags | SaveLanczos);
         const imaging::ImageInfo info =
             imaging::readImageInfo(folder.file("size.png").toStdString());
         EXPECT_EQ(info.width, c.savedWidth);
@@ -216,8 +218,8 @@ TEST_F(SaveConvertedTest, TurnsCounterClockwiseAndResamplesWithTheChosenFilter) 
     };
     for (const Case& c : cases) {
         int width = c.expected.width(), height = c.expected.height();
-        viewer.SaveConverted(folder.file("turn.png"), width, height, ColorsTrueColor24, 85, 0,
-                             c.flags);
+        SaveConverted(viewer, folder.file("turn.png"), width, height, ColorsTrueColor24, 85, 0,
+                      c.flags);
         const imaging::Image written = imaging::loadImage(folder.file("turn.png").toStdString());
         EXPECT_TRUE(imaging::toRgb(written).samePixels(c.expected)) << c.flags;
     }
@@ -227,8 +229,8 @@ TEST_F(SaveConvertedTest, TurnsCounterClockwiseAndResamplesWithTheChosenFilter) 
 TEST_F(SaveConvertedTest, TheViewerKeepsItsPictureEditsAndJpegOptions) {
     viewer.SetJpegOptions(70, 10);
     int width = 20, height = 20;
-    viewer.SaveConverted(folder.file("copy.gif"), width, height, ColorsBlackAndWhite, 30, 50,
-                         SaveProportional | SaveLanczos | 8);
+    SaveConverted(viewer, folder.file("copy.gif"), width, height, ColorsBlackAndWhite, 30, 50,
+                  SaveProportional | SaveLanczos | 8);
     EXPECT_TRUE(viewer.Picture().samePixels(source));
     EXPECT_FALSE(viewer.Modified);
     EXPECT_EQ(viewer.Rotation, 0);
@@ -242,11 +244,11 @@ TEST_F(SaveConvertedTest, TheViewerKeepsItsPictureEditsAndJpegOptions) {
 
 TEST_F(SaveConvertedTest, ErrorsReachTheCallerAndWriteNothing) {
     int width = 64, height = 48;
-    EXPECT_THROW(viewer.SaveConverted(folder.file("out.wmf"), width, height, 256, 85, 0, 260),
+    EXPECT_THROW(SaveConverted(viewer, folder.file("out.wmf"), width, height, 256, 85, 0, 260),
                  imaging::ImagingError);
     EXPECT_FALSE(QFile::exists(folder.file("out.wmf")));
     viewer.Blank();
-    EXPECT_THROW(viewer.SaveConverted(folder.file("none.png"), width, height, 256, 85, 0, 260),
+    EXPECT_THROW(SaveConverted(viewer, folder.file("none.png"), width, height, 256, 85, 0, 260),
                  imaging::ImagingError);
     EXPECT_FALSE(QFile::exists(folder.file("none.png")));
 }

@@ -1,4 +1,4 @@
-#include "image/ChangeSaving.h"
+#include "shell/ChangeSaving.h"
 
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"

@@ -1,4 +1,4 @@
-#include "image/ChangeSaving.h"
+#include "shell/ChangeSaving.h"
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
