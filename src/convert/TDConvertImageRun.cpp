@@ -23,7 +23,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QThreadPool>
 
 namespace vistorn {
 
@@ -71,9 +70,7 @@ bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
     sourceImage = std::make_unique<KvImageEn>(CtrlImage);
     previewImage = std::make_unique<KvImageEn>(CtrlImage2);
     const auto release = qScopeGuard([this] {
-        // A reduced decode still running would report to a freed binding (Qt 6.4 asserts on
-        // that); the global pool holds only image decodes, which never wait for this thread.
-        QThreadPool::globalInstance()->waitForDone();
+        // The bindings cancel their own decodes and let go of them as they go.
         previewImage.reset();
         sourceImage.reset();
         CtrlImage->clear();

@@ -1,22 +1,27 @@
 #include "image/DecodedImage.h"
 
 #include "imaging/Imaging.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFileInfo>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/QtConcurrentTask>
 
 namespace vistorn {
 
-QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox) {
-    return QtConcurrent::run([path, previewBox](QPromise<DecodedImage>& promise) {
+QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, int priority) {
+    auto decode = [path, previewBox](QPromise<DecodedImage>& promise) {
+        if (promise.isCanceled())
+            return; // replaced or dropped before it started
         if (!previewBox.isEmpty()) {
             Preview reduced = DecodePreview(path, previewBox);
             if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
                 QImage shown = widgets::ToQImage(reduced.picture);
                 promise.addResult(DecodedImage{{}, {}, std::move(shown), true, reduced.fullSize});
             }
+            if (promise.isCanceled())
+                return;
         }
         try {
             imaging::Image picture = imaging::loadImage(path.toStdString());
@@ -26,7 +31,11 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox) 
             promise.addResult(
                 DecodedImage{{}, QString::fromStdString(error.what()), {}, false, {}});
         }
-    });
+    };
+    return QtConcurrent::task(std::move(decode))
+        .onThreadPool(*widgets::BackgroundWork::instance().pool())
+        .withPriority(priority)
+        .spawn();
 }
 
 Preview DecodePreview(const QString& path, const QSize& box) {
@@ -45,14 +54,27 @@ Preview DecodePreview(const QString& path, const QSize& box) {
 }
 
 void Prefetcher::Keep(const QStringList& paths) {
-    for (auto it = entries.begin(); it != entries.end();)
-        it = paths.contains(it.key()) ? std::next(it) : entries.erase(it);
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (paths.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        it->future.cancel(); // no longer wanted: stop it rather than let it run on
+        it = entries.erase(it);
+    }
     for (const QString& path : paths) {
         if (entries.contains(path) || entries.size() >= capacity || path.isEmpty())
             continue;
         const QFileInfo info(path);
-        entries.insert(path, {DecodeLater(path), info.lastModified(), info.size()});
+        entries.insert(path,
+                       {DecodeLater(path, {}, PrefetchPriority), info.lastModified(), info.size()});
     }
+}
+
+void Prefetcher::Clear() {
+    for (Entry& entry : entries)
+        entry.future.cancel();
+    entries.clear();
 }
 
 std::optional<QFuture<DecodedImage>> Prefetcher::Take(const QString& path) {

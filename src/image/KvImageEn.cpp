@@ -189,6 +189,7 @@ void KvImageEn::startDecode(const QString& path) {
     View->clearSelection();
     const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
     const QSize box = View->viewport()->size() * View->devicePixelRatioF();
+    dropPending();
     pending = prefetched ? *prefetched : DecodeLater(path, box);
     if (pending.isFinished()) {
         takeDecode();
@@ -238,9 +239,21 @@ void KvImageEn::SetPicture(imaging::Image newPicture) {
     showPicture();
 }
 
-void KvImageEn::Blank() {
+KvImageEn::~KvImageEn() {
+    dropPending();
+    prefetcher.Clear();
+}
+
+// A decode of an image that is no longer wanted stops instead of running on.
+void KvImageEn::dropPending() {
+    if (pending.isValid() && !pending.isFinished())
+        pending.cancel();
     pending = {};
     pendingWatcher.setFuture(QFuture<DecodedImage>());
+}
+
+void KvImageEn::Blank() {
+    dropPending();
     picture = {};
     FileName.clear();
     resetEditState();

@@ -29,6 +29,8 @@ public:
     static const QString ActionNames;
 
     explicit KvImageEn(widgets::ImageView* view, QObject* parent = nullptr);
+    // A decode still running is cancelled and its watcher let go before the binding goes.
+    ~KvImageEn() override;
 
     void BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
                       const QString& menuPrefix);
@@ -92,6 +94,7 @@ Q_SIGNALS:
 private:
     void resetEditState();
     void startDecode(const QString& path);
+    void dropPending();
     void takeDecode();
     void showPreview(int resultIndex);
     void showPicture();

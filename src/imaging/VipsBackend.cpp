@@ -215,6 +215,11 @@ void ensureVipsStarted() {
     });
 }
 
+void setVipsThreadsPerJob(int threads) {
+    ensureVipsStarted();
+    vips_concurrency_set(threads < 1 ? 1 : threads);
+}
+
 Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format) {
     ensureVipsStarted();
     try {

@@ -17,6 +17,9 @@ namespace vistorn::imaging {
 // Starts libvips once per process; every function below calls it.
 void ensureVipsStarted();
 
+// How many threads of its own libvips may use for one operation.
+void setVipsThreadsPerJob(int threads);
+
 // Decodes a file whose format was sniffed, into 8 bits per channel (grey or sRGB, with
 // alpha when the file has it). Refuses images over the pixel limit before decoding.
 Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format);

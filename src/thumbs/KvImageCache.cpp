@@ -1,17 +1,13 @@
 #include "thumbs/KvImageCache.h"
 
-#include "imaging/AtomicFile.h"
 #include "text/TextHelpers.h"
 #include "widgets/QImageFrom.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <climits>
-#include <exception>
 #include <utility>
 
 namespace vistorn {
@@ -26,8 +22,6 @@ const QString FileSizesName = QStringLiteral("filesizes.dat");
 constexpr int DefaultThumbSize = 96;
 constexpr int DefaultQuality = 1;
 constexpr qint64 DefaultMaxCacheSize = 100000000;
-// Longest stretch the UI thread spends storing finished thumbnails at a time.
-constexpr int DrainBudgetMs = 20;
 
 // Names that hold a line break cannot be kept in a line-per-entry list.
 bool FitsOnALine(const QString& text) {
@@ -80,9 +74,8 @@ imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
 } // namespace
 
 KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
-    : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)),
-      generation(std::make_shared<std::atomic<quint64>>(0)) {
-    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+    : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)) {
+    jobs = new ThumbnailJobs([this](ThumbnailJobs::Result& result) { Commit(result); }, this);
     Load();
 }
 
@@ -200,7 +193,7 @@ void KvImageCache::SaveFolderLists() {
 }
 
 void KvImageCache::EnterFolder(const QString& folder) {
-    DrainAll(); // what is already made for the folder being left is kept
+    jobs->CommitNow(); // what is already made for the folder being left is kept
     if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
         Save();
     Cancel();
@@ -292,145 +285,47 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
     }
     if (Strip && ThumbQuality >= 0 && ThumbQuality <= 2)
         Strip->setFilter(StripFilter(ThumbFilter(ThumbQuality, imaging::Filter::None)));
-    Job job;
-    job.generation = generation->load();
+    ThumbnailJobs::Job job;
     job.index = itemIndex;
     job.imagePath = imagePath;
     job.name = name;
     job.thumb = thumb;
     job.stamp = *stamp;
-    job.sequence = nextSequence++;
-    job.storable = storable;
-    Queue(job);
+    job.width = ThumbWidth;
+    job.height = ThumbHeight;
+    job.quality = ThumbQuality;
+    job.otherFilter = Strip ? ImagingFilter(Strip->filter()) : imaging::Filter::Linear;
+    ++queued;
+    jobs->Queue(std::move(job));
     return thumb;
 }
 
-void KvImageCache::Queue(const Job& job) {
-    ++queued;
-    const int width = ThumbWidth;
-    const int height = ThumbHeight;
-    const int quality = ThumbQuality;
-    const imaging::Filter other = Strip ? ImagingFilter(Strip->filter()) : imaging::Filter::Linear;
-    const QString extension = QFileInfo(job.name).suffix();
-    pool.start([this, job, width, height, quality, other, extension, live = generation] {
-        if (live->load() != job.generation)
-            return;
-        Result result{job, MakeThumbnail(job.imagePath, width, height, quality, extension, other)};
-        bool post = false;
-        {
-            const std::lock_guard<std::mutex> hold(resultsLock);
-            results.push_back(std::move(result));
-            post = !std::exchange(drainPosted, true);
-        }
-        if (post)
-            QMetaObject::invokeMethod(this, &KvImageCache::DrainResults, Qt::QueuedConnection);
-    });
-}
-
 void KvImageCache::Cancel() {
-    generation->fetch_add(1);
-    pool.clear();
+    jobs->Cancel();
     queued = 0;
     finished = 0;
-    nextSequence = 0;
-    nextCommit = 0;
-    waiting.clear();
-    const std::lock_guard<std::mutex> hold(resultsLock);
-    results.clear();
 }
 
-void KvImageCache::DrainResults() {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (;;) {
-        std::optional<Result> next;
-        {
-            const std::lock_guard<std::mutex> hold(resultsLock);
-            if (results.empty()) {
-                drainPosted = false;
-                return;
-            }
-            if (elapsed.elapsed() > DrainBudgetMs) {
-                // Let the window paint and the user act; the rest follows next turn.
-                QMetaObject::invokeMethod(this, &KvImageCache::DrainResults, Qt::QueuedConnection);
-                return;
-            }
-            next.emplace(std::move(results.front()));
-            results.pop_front();
-        }
-        Store(*next);
-    }
+void KvImageCache::WaitForWorkers() {
+    jobs->WaitUntilIdle();
 }
 
-void KvImageCache::DrainAll() {
-    for (;;) {
-        std::optional<Result> next;
-        {
-            const std::lock_guard<std::mutex> hold(resultsLock);
-            if (results.empty())
-                return;
-            next.emplace(std::move(results.front()));
-            results.pop_front();
-        }
-        Store(*next);
-    }
-}
-
-bool KvImageCache::WriteThumb(const QString& thumb, const Thumbnail& made) {
-    // The subfolder may have been removed behind the cache's back.
-    QDir().mkpath(QFileInfo(thumb).path());
-    try {
-        imaging::writeFileAtomically(thumb.toStdString(), made.bytes);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Results are committed in the order of the GetThumb calls, so that the
-// lists come out the same however the workers raced.
-void KvImageCache::Store(Result& result) {
-    if (result.job.generation != generation->load())
-        return; // made for a folder that is no longer shown
-    const quint64 sequence = result.job.sequence;
-    waiting.emplace(sequence, std::move(result));
-    for (auto next = waiting.find(nextCommit); next != waiting.end();
-         next = waiting.find(nextCommit)) {
-        Commit(next->second);
-        waiting.erase(next);
-        ++nextCommit;
-    }
-}
-
-// After Release some earlier jobs never ran; what was made is kept all the same.
-void KvImageCache::CommitWaiting() {
-    for (auto& [sequence, result] : waiting)
-        Commit(result);
-    waiting.clear();
-}
-
-void KvImageCache::Commit(Result& result) {
-    const Job& job = result.job;
+void KvImageCache::Commit(ThumbnailJobs::Result& result) {
+    const ThumbnailJobs::Job& job = result.job;
     ++finished;
     if (!result.made.ok()) {
         ShowFromSource(job.index, job.imagePath);
         Q_EMIT progress(finished, queued);
         return;
     }
-    bool written = false;
-    if (job.storable) {
-        const qint64 old = SizeOnDisk(job.thumb);
-        written = WriteThumb(job.thumb, result.made);
-        if (written) {
-            const qint64 size = SizeOnDisk(job.thumb);
-            FolderBytes += size - old;
-            TotalBytes += size - old;
-            FileSizes.SetValue(job.name, size);
-            FileDates.SetValue(job.name, job.stamp);
-        }
+    if (result.written) {
+        FolderBytes += result.newSize - result.oldSize;
+        TotalBytes += result.newSize - result.oldSize;
+        FileSizes.SetValue(job.name, result.newSize);
+        FileDates.SetValue(job.name, job.stamp);
     }
     if (Strip && job.index >= 0 && job.index < Strip->count()) {
-        Strip->setItemSource(job.index, written ? job.thumb : job.imagePath);
+        Strip->setItemSource(job.index, result.written ? job.thumb : job.imagePath);
         Strip->setItemImage(job.index, widgets::ToQImage(result.made.image));
     }
     Q_EMIT thumbnailMade(job.index);
@@ -484,10 +379,7 @@ void KvImageCache::Release() {
     if (released)
         return;
     released = true;
-    pool.clear();
-    pool.waitForDone();
-    DrainAll();
-    CommitWaiting();
+    jobs->Finish();
     Save();
 }
 

@@ -3,25 +3,19 @@
 // a folder beside the program, so that a folder opened again fills its strip
 // from these files. Validity rests on file names and last-write times.
 //
-// Lists and files change on the UI thread only. Thumbnails that must be made
-// are decoded, fitted, sharpened and encoded on a worker pool; the results
-// come back to the UI thread, which writes them and hands them to the strip.
+// The lists change on the UI thread only. Thumbnails that must be made are made
+// and written by ThumbnailJobs on the background pool; the results come back to
+// the UI thread, which records them in the lists and hands them to the strip.
 // Entering another folder, clearing and resizing drop the outstanding work.
 
 #include "imaging/Geometry.h"
 #include "thumbs/NameValueList.h"
-#include "thumbs/ThumbnailMaker.h"
+#include "thumbs/ThumbnailJobs.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
-#include <atomic>
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vistorn {
@@ -58,7 +52,7 @@ public:
     bool Busy() const { return Pending() > 0; }
     // Blocks until the workers have made every queued thumbnail; the results
     // still arrive through the event loop.
-    void WaitForWorkers() { pool.waitForDone(); }
+    void WaitForWorkers();
 
     // Whole minutes between Epoch and the file's last-write time (local time,
     // two-second resolution); nothing when the time cannot be read.
@@ -89,29 +83,8 @@ Q_SIGNALS:
     void thumbnailMade(int index);
 
 private:
-    struct Job {
-        quint64 generation = 0;
-        int index = -1;
-        QString imagePath;
-        QString name;
-        QString thumb;
-        qint64 stamp = 0;
-        quint64 sequence = 0; // order of the GetThumb calls, kept in the lists
-        bool storable = true;
-    };
-    struct Result {
-        Job job;
-        Thumbnail made;
-    };
-
-    void Queue(const Job& job);
     void Cancel();
-    void DrainResults();
-    void DrainAll();
-    void Store(Result& result);
-    void Commit(Result& result);
-    void CommitWaiting();
-    bool WriteThumb(const QString& thumb, const Thumbnail& made);
+    void Commit(ThumbnailJobs::Result& result);
     void ShowFromSource(int index, const QString& source);
     bool IsValid(const QString& name, qint64 stamp, const QString& thumb) const;
     void ReadHeader(const QStringList& header);
@@ -120,19 +93,10 @@ private:
     void SaveFolderLists();
     QString HeaderText() const;
 
-    QThreadPool pool;
-    // The generation of the current folder; workers of older ones skip their work.
-    std::shared_ptr<std::atomic<quint64>> generation;
-    quint64 nextSequence = 0;
-    quint64 nextCommit = 0;
-    // Results that came back before an earlier one of the same folder.
-    std::map<quint64, Result> waiting;
+    ThumbnailJobs* jobs = nullptr;
     int queued = 0;
     int finished = 0;
     bool released = false;
-    std::mutex resultsLock; // guards the two below, shared with the workers
-    std::deque<Result> results;
-    bool drainPosted = false;
 };
 
 } // namespace vistorn

@@ -1,0 +1,71 @@
+#pragma once
+// The one owner of the program's background threads. Decodes, thumbnails, prefetches,
+// scaled copies and previews all run on its pool, sized to the cores, so that the
+// program never has more busy threads than the machine has cores. It is made on first
+// use as a child of the application object, which ends it when the program exits.
+//
+// Owners share the pool, so none may clear it or wait for all of it: each counts its
+// own jobs with a JobCount, cancels them by its own flag or generation number, and
+// waits only for those.
+
+#include <QObject>
+#include <QThreadPool>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace vistorn::widgets {
+
+// The jobs of one owner that have been started and not yet finished.
+class JobCount {
+public:
+    // A job holds a Ticket from the moment it is handed to the pool until it ends.
+    class Ticket {
+    public:
+        explicit Ticket(std::shared_ptr<JobCount> count);
+        Ticket(Ticket&& other) noexcept = default;
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        Ticket& operator=(Ticket&&) = delete;
+        ~Ticket();
+
+    private:
+        std::shared_ptr<JobCount> count;
+    };
+
+    int running() const;
+    // Blocks until every job holding a ticket of this count has ended.
+    void waitUntilIdle() const;
+
+private:
+    friend class Ticket;
+    mutable std::mutex lock;
+    mutable std::condition_variable idle;
+    int jobs = 0;
+};
+
+class BackgroundWork : public QObject {
+public:
+    static BackgroundWork& instance();
+
+    // Decoding, scaling, encoding: everything but the UI.
+    QThreadPool* pool() { return &threads; }
+    // Starts `job` on the pool, counted in `count` until it ends.
+    template <typename Job>
+    void start(const std::shared_ptr<JobCount>& count, Job job, int priority = 0) {
+        threads.start(
+            [ticket = std::make_shared<JobCount::Ticket>(count), job = std::move(job)]() mutable {
+                job();
+                (void)ticket;
+            },
+            priority);
+    }
+
+private:
+    explicit BackgroundWork(QObject* parent);
+    ~BackgroundWork() override;
+
+    QThreadPool threads;
+};
+
+} // namespace vistorn::widgets
