@@ -6,7 +6,7 @@
 
 #include <QFileInfo>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentTask>
+#include <QtConcurrent/qtconcurrenttask.h>
 
 namespace vistorn {
 
@@ -66,8 +66,8 @@ void Prefetcher::Keep(const QStringList& paths) {
         if (entries.contains(path) || entries.size() >= capacity || path.isEmpty())
             continue;
         const QFileInfo info(path);
-        entries.insert(path,
-                       {DecodeLater(path, {}, PrefetchPriority), info.lastModified(), info.size()});
+        entries.insert(path, {DecodeLater(path, {}, widgets::JobPriority::Prefetch),
+                              info.lastModified(), info.size()});
     }
 }
 

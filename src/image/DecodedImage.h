@@ -3,6 +3,7 @@
 // images the user is likely to show next.
 
 #include "imaging/Image.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -31,17 +32,12 @@ struct Preview {
 // Decodes `path` reduced to fit `box` (DCT scaling for JPEG); an empty picture when it cannot.
 Preview DecodePreview(const QString& path, const QSize& box);
 
-// Priorities on the background pool: what is on screen first, then what may be shown
-// next; thumbnails come after both.
-constexpr int ShownPriority = 2;
-constexpr int PrefetchPriority = 1;
-
 // Decodes `path` (EXIF orientation applied) on the background pool. With a box, a reduced
 // preview fitted into it comes first as its own result, so something shows at once;
 // the last result is always the full decode. Cancelling the future stops it before it
 // starts, or between the preview and the full decode.
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox = {},
-                                  int priority = ShownPriority);
+                                  int priority = widgets::JobPriority::Shown);
 
 // Decodes ahead the images the user is likely to show next. A decode is only
 // handed out while the file is unchanged since it started.

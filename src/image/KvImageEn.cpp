@@ -240,6 +240,11 @@ void KvImageEn::SetPicture(imaging::Image newPicture) {
 }
 
 KvImageEn::~KvImageEn() {
+    // The watcher must not be left on a future that still reports.
+    if (pending.isValid()) {
+        pending.cancel();
+        pending.waitForFinished();
+    }
     dropPending();
     prefetcher.Clear();
 }

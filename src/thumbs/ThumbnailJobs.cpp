@@ -16,8 +16,6 @@ namespace {
 
 // Longest stretch the UI thread spends committing finished thumbnails at a time.
 constexpr int DrainBudgetMs = 20;
-// Below the viewer's decodes, which the user is waiting for.
-constexpr int ThumbnailPriority = -1;
 
 qint64 SizeOnDisk(const QString& file) {
     const QFileInfo info(file);
@@ -59,33 +57,45 @@ ThumbnailJobs::~ThumbnailJobs() {
 void ThumbnailJobs::Queue(Job job) {
     const quint64 sequence = nextSequence++;
     const quint64 wanted = generation;
-    widgets::BackgroundWork::instance().start(
+    widgets::BackgroundWork* work = &widgets::BackgroundWork::instance();
+    // Hands a finished result to the UI thread; runs on a worker.
+    auto deliver = [this, wanted, state = shared](Arrived arrived) {
+        bool post = false;
+        {
+            const std::lock_guard<std::mutex> hold(state->lock);
+            if (state->generation != wanted)
+                return;
+            state->arrived.push_back(std::move(arrived));
+            post = !std::exchange(state->drainPosted, true);
+        }
+        if (post)
+            QMetaObject::invokeMethod(this, &ThumbnailJobs::CommitArrived, Qt::QueuedConnection);
+    };
+    work->start(
         count,
-        [this, job = std::move(job), sequence, wanted, state = shared] {
+        [work, counted = count, job = std::move(job), sequence, wanted, state = shared,
+         deliver]() mutable {
             if (state->stopped || state->generation != wanted)
                 return;
             Arrived arrived{sequence, {job, {}, false, 0, 0}};
-            Result& result = arrived.result;
-            result.made = MakeThumbnail(job.imagePath, job.width, job.height, job.quality,
-                                        QFileInfo(job.name).suffix(), job.otherFilter);
-            if (result.made.ok() && !job.thumb.isEmpty() && state->generation == wanted) {
-                result.oldSize = SizeOnDisk(job.thumb);
-                result.written = WriteThumb(job.thumb, result.made);
-                result.newSize = result.written ? SizeOnDisk(job.thumb) : 0;
+            arrived.result.made = MakeThumbnail(job.imagePath, job.width, job.height, job.quality,
+                                                QFileInfo(job.name).suffix(), job.otherFilter);
+            if (!arrived.result.made.ok() || job.thumb.isEmpty()) {
+                deliver(std::move(arrived));
+                return;
             }
-            bool post = false;
-            {
-                const std::lock_guard<std::mutex> hold(state->lock);
-                if (state->generation != wanted)
-                    return;
-                state->arrived.push_back(std::move(arrived));
-                post = !std::exchange(state->drainPosted, true);
-            }
-            if (post)
-                QMetaObject::invokeMethod(this, &ThumbnailJobs::CommitArrived,
-                                          Qt::QueuedConnection);
+            work->startWriting(
+                counted, [arrived = std::move(arrived), wanted, state, deliver]() mutable {
+                    Result& result = arrived.result;
+                    if (state->generation == wanted) { // a left folder's thumbnail is not written
+                        result.oldSize = SizeOnDisk(result.job.thumb);
+                        result.written = WriteThumb(result.job.thumb, result.made);
+                        result.newSize = result.written ? SizeOnDisk(result.job.thumb) : 0;
+                    }
+                    deliver(std::move(arrived));
+                });
         },
-        ThumbnailPriority);
+        widgets::JobPriority::Thumbnails);
 }
 
 void ThumbnailJobs::Cancel() {

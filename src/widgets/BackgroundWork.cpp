@@ -41,6 +41,7 @@ BackgroundWork& BackgroundWork::instance() {
 BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
     const int cores = qMax(1, QThread::idealThreadCount());
     threads.setMaxThreadCount(cores);
+    writer.setMaxThreadCount(1);
     // Each job already has a core of its own; libvips threads of its own would only
     // compete with the other jobs for the same cores.
     imaging::setVipsThreadsPerJob(1);
@@ -49,6 +50,7 @@ BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
 BackgroundWork::~BackgroundWork() {
     threads.clear();
     threads.waitForDone();
+    writer.waitForDone(); // a thumbnail being written is finished, never cut off
 }
 
 } // namespace vistorn::widgets

@@ -1,9 +1,10 @@
 #include "widgets/ScaledCopier.h"
 
 #include "imaging/Geometry.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/QImageFrom.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtConcurrent/qtconcurrenttask.h>
 #include <exception>
 
 namespace vistorn::widgets {
@@ -11,14 +12,14 @@ namespace vistorn::widgets {
 ScaledCopier::ScaledCopier(std::function<CopyKey()> wanted, std::function<void()> arrived)
     : wanted_(std::move(wanted)), arrived_(std::move(arrived)),
       newestRequest_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
-    // One worker: a newer request waits for at most one older resample.
-    pool_.setMaxThreadCount(1);
     QObject::connect(&watcher_, &QFutureWatcherBase::finished, &watcher_, [this] { finished(); });
 }
 
 ScaledCopier::~ScaledCopier() {
-    // Queued requests see they are stale and return; the pool waits for a running one.
+    // A queued request sees it is stale and returns; a running one is waited for, as the
+    // watcher must not be left on a future that still reports.
     ++*newestRequest_;
+    watcher_.waitForFinished();
 }
 
 const QImage* ScaledCopier::copyFor(const CopyKey& wanted, const QImage& source) {
@@ -47,7 +48,7 @@ void ScaledCopier::request(const CopyKey& key, const QImage& source) {
     pendingKey_ = key;
     const std::uint64_t request = ++*newestRequest_;
     auto newest = newestRequest_;
-    watcher_.setFuture(QtConcurrent::run(&pool_, [source, key, request, newest]() {
+    auto scale = [source, key, request, newest]() {
         if (newest->load() != request)
             return ScaledCopy{};
         try {
@@ -62,7 +63,11 @@ void ScaledCopier::request(const CopyKey& key, const QImage& source) {
             // Out of memory or over the pixel limit: the draft stays.
             return ScaledCopy{key, {}};
         }
-    }));
+    };
+    watcher_.setFuture(QtConcurrent::task(std::move(scale))
+                           .onThreadPool(*BackgroundWork::instance().pool())
+                           .withPriority(JobPriority::ScaledCopy)
+                           .spawn());
 }
 
 void ScaledCopier::finished() {

@@ -6,7 +6,6 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QSize>
-#include <QThreadPool>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,7 +50,6 @@ private:
     ScaledCopy copy_;
     CopyKey pendingKey_;
     std::shared_ptr<std::atomic<std::uint64_t>> newestRequest_;
-    QThreadPool pool_;
     QFutureWatcher<ScaledCopy> watcher_;
 };
 

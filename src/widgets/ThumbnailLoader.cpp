@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
-#include <climits>
 #include <string>
 
 namespace vistorn::widgets {
@@ -30,10 +28,7 @@ QImage decodeThumbnail(const std::string& path, const imaging::LoadOptions& opti
 
 ThumbnailLoader::ThumbnailLoader(QObject* context, StripItems& items, int capacity,
                                  std::function<void(const StripItem&)> arrived)
-    : context_(context), items_(items), arrived_(std::move(arrived)), cache_(capacity) {
-    // Decoding must not compete with the UI thread for the processor.
-    pool_.setThreadPriority(QThread::LowPriority);
-}
+    : context_(context), items_(items), arrived_(std::move(arrived)), cache_(capacity) {}
 
 ThumbnailLoader::~ThumbnailLoader() {
     shutdown();
@@ -91,21 +86,17 @@ void ThumbnailLoader::sync(int first, int last) {
         room -= cache_.contains(items_.at(i).id) ? 1 : 0;
     if (room <= 0)
         return;
-    bool requested = false;
+    // Top to bottom; loads for items that left the view were cancelled above.
     for (int i = first; i <= last && room > 0; ++i) {
         StripItem& item = items_.at(i);
         if (!needsLoad(item))
             continue;
-        request(item, requestPriority_);
-        requested = true;
+        request(item);
         --room;
     }
-    // The latest view is served first; within it, top to bottom.
-    if (requested && requestPriority_ < INT_MAX)
-        ++requestPriority_;
 }
 
-void ThumbnailLoader::request(StripItem& item, int priority) {
+void ThumbnailLoader::request(StripItem& item) {
     auto ticket = std::make_shared<LoadTicket>();
     ticket->generation = generation_;
     item.pending = ticket;
@@ -116,7 +107,8 @@ void ThumbnailLoader::request(StripItem& item, int priority) {
     const quint64 id = item.id;
     QObject* context = context_;
     ThumbnailLoader* loader = this;
-    pool_.start(
+    BackgroundWork::instance().start(
+        jobs_,
         [context, loader, id, ticket, path, options] {
             QImage image;
             const bool skipped = ticket->cancelled;
@@ -131,7 +123,7 @@ void ThumbnailLoader::request(StripItem& item, int priority) {
                 },
                 Qt::QueuedConnection);
         },
-        priority);
+        JobPriority::StripLoads);
 }
 
 void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& ticket,
@@ -157,8 +149,7 @@ QImage ThumbnailLoader::decodeNow(const StripItem& item) const {
 
 void ThumbnailLoader::shutdown() {
     voidAll();
-    pool_.clear();
-    pool_.waitForDone();
+    jobs_->waitUntilIdle(); // cancelled jobs return at once when their turn comes
 }
 
 } // namespace vistorn::widgets

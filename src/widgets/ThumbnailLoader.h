@@ -1,17 +1,17 @@
 #pragma once
-// Decodes the strip items' sources into thumbnails on a pool of low-priority workers and keeps
+// Decodes the strip items' sources into thumbnails on the background pool and keeps
 // the results in the bounded cache. Workers return plain QImage values and never touch the
 // items or the widget. Newer requests win: a request is cancelled once its item leaves the view
 // or reloads, and a generation counter, bumped whenever all loads are void (clear, new size or
 // filter), lets results that arrive afterwards be dropped instead of landing on the wrong item.
 
 #include "imaging/Imaging.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/StripItems.h"
 #include "widgets/ThumbnailCache.h"
 
 #include <QImage>
 #include <QSet>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,7 +58,7 @@ public:
 
 private:
     bool needsLoad(const StripItem& item) const;
-    void request(StripItem& item, int priority);
+    void request(StripItem& item);
     void finish(quint64 id, const std::shared_ptr<LoadTicket>& ticket, const QImage& image,
                 bool skipped);
 
@@ -69,9 +69,8 @@ private:
     imaging::LoadOptions options_;
     QSet<StripItem*> pendingItems_;
     quint64 generation_ = 0;
-    int requestPriority_ = 0;
     int inFlight_ = 0;
-    QThreadPool pool_;
+    std::shared_ptr<JobCount> jobs_ = std::make_shared<JobCount>();
 };
 
 } // namespace vistorn::widgets

@@ -230,7 +230,8 @@ TEST_F(ViewerCommandsTest, NextAndPreviousWrapAroundTheFolder) {
         EXPECT_EQ(window->Viewer()->FileName, window->Group()->Files.value(c.shown));
         QTRY_VERIFY_WITH_TIMEOUT(!view()->image().isNull(), 5000);
     }
-    EXPECT_EQ(view()->imageSize(), QSize(1200, 900));
+    // The first image, in full; its decode may still be on its way from the pool.
+    QTRY_COMPARE_WITH_TIMEOUT(view()->imageSize(), QSize(1200, 900), 5000);
     EXPECT_TRUE(prompts.isEmpty());
 }
 
