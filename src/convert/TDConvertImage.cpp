@@ -2,6 +2,7 @@
 
 #include "image/KvImageEn.h"
 #include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -159,19 +160,22 @@ void TDConvertImage::buildControls() {
 }
 
 void TDConvertImage::wireControls() {
-    connect(CmbFormat, &QComboBox::currentIndexChanged, this, [this] { CmbFormatChange(); });
-    connect(CtrlQuality, &QSlider::valueChanged, this, [this] { CtrlQualityChange(); });
-    connect(EdQuality, &QLineEdit::textChanged, this, [this] { EdQualityChange(); });
-    connect(CtrlSmoothing, &QSlider::valueChanged, this, [this] { CtrlSmoothingChange(); });
-    connect(EdSmoothing, &QLineEdit::textChanged, this, [this] { EdSmoothingChange(); });
+    const auto on = [this](auto* sender, auto signal, auto work) {
+        widgets::connectGuarded(sender, signal, this, this, work);
+    };
+    on(CmbFormat, &QComboBox::currentIndexChanged, [this](int) { CmbFormatChange(); });
+    on(CtrlQuality, &QSlider::valueChanged, [this](int) { CtrlQualityChange(); });
+    on(EdQuality, &QLineEdit::textChanged, [this](const QString&) { EdQualityChange(); });
+    on(CtrlSmoothing, &QSlider::valueChanged, [this](int) { CtrlSmoothingChange(); });
+    on(EdSmoothing, &QLineEdit::textChanged, [this](const QString&) { EdSmoothingChange(); });
     for (QRadioButton* radio : {RBNoResize, RBProportional, RBNonProportional})
-        connect(radio, &QRadioButton::clicked, this, [this, radio] { RBNoResizeClick(radio); });
-    connect(EdWidth, &QLineEdit::textChanged, this, [this] { EdWidthChange(); });
-    connect(EdHeight, &QLineEdit::textChanged, this, [this] { EdHeightChange(); });
-    connect(BPreview, &QPushButton::clicked, this, [this] { BPreviewClick(); });
-    connect(BSave, &QPushButton::clicked, this, [this] { BSaveClick(); });
+        on(radio, &QRadioButton::clicked, [this, radio](bool) { RBNoResizeClick(radio); });
+    on(EdWidth, &QLineEdit::textChanged, [this](const QString&) { EdWidthChange(); });
+    on(EdHeight, &QLineEdit::textChanged, [this](const QString&) { EdHeightChange(); });
+    on(BPreview, &QPushButton::clicked, [this](bool) { BPreviewClick(); });
+    on(BSave, &QPushButton::clicked, [this](bool) { BSaveClick(); });
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BHelp, &QPushButton::clicked, this, [this] { BHelpClick(); });
+    on(BHelp, &QPushButton::clicked, [this](bool) { BHelpClick(); });
 }
 
 void TDConvertImage::showEvent(QShowEvent* event) {

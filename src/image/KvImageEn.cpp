@@ -42,8 +42,10 @@ KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent
     Control = view;
     // A watcher rather than a continuation: waiting on a future that has a continuation
     // bound to this thread would deadlock when an edit needs the picture early.
-    connect(&pendingWatcher, &QFutureWatcherBase::finished, this, [this] { takeDecode(); });
-    connect(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, &KvImageEn::showPreview);
+    widgets::connectGuarded(&pendingWatcher, &QFutureWatcherBase::finished, this, nullptr,
+                            [this] { takeDecode(); });
+    widgets::connectGuarded(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, nullptr,
+                            [this](int index) { showPreview(index); });
 }
 
 void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
@@ -59,7 +61,8 @@ void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QS
     ZoomTrack = owner->findChild<QSlider*>(QStringLiteral("TrZoom") + nameSuffix);
     ZoomList = owner->findChild<QComboBox*>(QStringLiteral("DZoom") + nameSuffix);
     if (ZoomList)
-        connect(ZoomList, &QComboBox::currentTextChanged, this, &KvImageEn::ZoomChanged);
+        widgets::connectGuarded(ZoomList, &QComboBox::currentTextChanged, this, nullptr,
+                                [this](const QString&) { ZoomChanged(); });
 }
 
 void KvImageEn::ActionClick(QObject* sender) {

@@ -277,6 +277,10 @@ void TDMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TDMain::FormCloseQuery() {
+    // A dialog is open over the window and its caller still holds the group: it is
+    // answered first (a session's end dismisses it itself).
+    if (QApplication::activeModalWidget())
+        return false;
     // Closing must not drop an unsaved edit either; Cancel keeps the window open.
     if (group && viewer->Modified && !endingSession && !SettleChanges(true, true))
         return false;

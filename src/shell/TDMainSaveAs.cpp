@@ -59,8 +59,8 @@ void TDMain::MSaveImageAsClick() {
                                 QStringLiteral("The image could not be saved: %1")
                                     .arg(QString::fromUtf8(error.what())));
     }
-    if (!saved)
-        return;
+    if (!saved || !group)
+        return; // nothing written, or the window began closing meanwhile
     group->OpenFolder(CurrentFolder());
     if (!group)
         return; // a close came in while the folder filled

@@ -56,4 +56,14 @@ private:
     static void reportError(QWidget* parent, const char* what) noexcept;
 };
 
+// Connects `signal` of `sender` to `work` (run on `context`'s thread), through
+// Prompter::guard: what the work throws is shown over `parent`, never passed to Qt.
+template <typename Sender, typename Signal, typename Work>
+QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* context,
+                                       QWidget* parent, Work work) {
+    return QObject::connect(sender, signal, context, [parent, work](auto&&... arguments) {
+        Prompter::guard(parent, [&] { work(arguments...); });
+    });
+}
+
 } // namespace vistorn::widgets
