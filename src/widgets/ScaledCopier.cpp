@@ -6,6 +6,7 @@
 
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <exception>
+#include <utility>
 
 namespace vistorn::widgets {
 
@@ -44,8 +45,20 @@ void ScaledCopier::dropUnlessOf(qint64 image) {
         copy_ = {};
 }
 
+// At most one resample runs at a time, as before on a thread of its own: a second one
+// would only hold up the decode of the next image on the shared pool. The newest request
+// waits for the running one and then starts, if it is still wanted.
 void ScaledCopier::request(const CopyKey& key, const QImage& source) {
     pendingKey_ = key;
+    if (busy_) {
+        queuedSource_ = source;
+        return;
+    }
+    start(key, source);
+}
+
+void ScaledCopier::start(const CopyKey& key, const QImage& source) {
+    busy_ = true;
     const std::uint64_t request = ++*newestRequest_;
     auto newest = newestRequest_;
     auto scale = [source, key, request, newest]() {
@@ -71,10 +84,19 @@ void ScaledCopier::request(const CopyKey& key, const QImage& source) {
 }
 
 void ScaledCopier::finished() {
-    if (watcher_.future().resultCount() == 0)
-        return;
-    ScaledCopy result = watcher_.result();
-    if (!(result.key == pendingKey_))
+    busy_ = false;
+    ScaledCopy result = watcher_.future().resultCount() > 0 ? watcher_.result() : ScaledCopy{};
+    if (!queuedSource_.isNull()) {
+        const QImage source = std::exchange(queuedSource_, QImage());
+        if (!(result.key == pendingKey_)) {
+            if (pendingKey_ == wanted_())
+                start(pendingKey_, source);
+            else
+                pendingKey_ = {};
+            return;
+        }
+    }
+    if (result.key.isNull() || !(result.key == pendingKey_))
         return;
     pendingKey_ = {};
     if (!(result.key == wanted_()))

@@ -43,12 +43,15 @@ private:
     };
 
     void request(const CopyKey& key, const QImage& source);
+    void start(const CopyKey& key, const QImage& source);
     void finished();
 
     std::function<CopyKey()> wanted_;
     std::function<void()> arrived_;
     ScaledCopy copy_;
-    CopyKey pendingKey_;
+    CopyKey pendingKey_;  // the copy asked for last and not yet in
+    bool busy_ = false;   // a resample is running
+    QImage queuedSource_; // what the request waiting for it is made from
     std::shared_ptr<std::atomic<std::uint64_t>> newestRequest_;
     QFutureWatcher<ScaledCopy> watcher_;
 };
