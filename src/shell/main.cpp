@@ -67,6 +67,9 @@ int main(int argc, char* argv[]) {
         parseCommandLine(info); // prints and exits
         return 0;
     }
+    // The window icon lives in the app library's resources, which the linker would
+    // otherwise leave out of the program.
+    Q_INIT_RESOURCE(shell);
     VistornApplication app(argc, argv);
     const Options options = parseCommandLine(app);
 
