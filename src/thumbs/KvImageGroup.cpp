@@ -35,12 +35,10 @@ std::pair<QFont, QColor> captionFont(const QString& fontString) {
     return {font, ColorFromCode(color, QPalette())};
 }
 
-} // namespace
-
-namespace {
 // Longest stretch the UI thread spends asking for thumbnails before it lets the window
 // paint and the user act.
 constexpr int RequestSliceMs = 12;
+
 } // namespace
 
 KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
