@@ -182,7 +182,8 @@ Fill visit(Window& window, const QString& cacheFolder, const QString& folder) {
     fill.seconds = double(clock.nsecsElapsed()) / 1e9;
     fill.items = window.strip->count();
     group->Release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
+    // A released group goes from the event loop; free it before what it shows in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return fill;
 }
 
@@ -345,7 +346,8 @@ int browseMemoryBenchmark(int count) {
     const auto [peak, resident] = residentMegabytes();
     const int items = window.strip->count();
     group->Release();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
+    // A released group goes from the event loop; free it before what it shows in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     std::printf("\nBrowsing %d tiny JPEGs (%dx%d), thumbnails %dx%d quality High, empty cache\n",
                 count, kTinySize.width, kTinySize.height, kThumbSize, kThumbSize);

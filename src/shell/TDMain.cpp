@@ -50,12 +50,11 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     buildPanes();
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
     applyShowColor(0);
-    connect(CtrlStartTimer, &QTimer::timeout, this,
-            [this] { widgets::Prompter::guard(this, [this] { CtrlStartTimerTimer(); }); });
+    widgets::connectGuarded(CtrlStartTimer, &QTimer::timeout, this, this,
+                            [this] { CtrlStartTimerTimer(); });
     connect(CtrlCloseTimer, &QTimer::timeout, this, &TDMain::CtrlCloseTimerTimer);
-    dirChangeConnection = connect(CtrlDir, &widgets::FolderTree::folderChanged, this, [this] {
-        widgets::Prompter::guard(this, [this] { CtrlDirChange(); });
-    });
+    dirChangeConnection = widgets::connectGuarded(CtrlDir, &widgets::FolderTree::folderChanged,
+                                                  this, this, [this] { CtrlDirChange(); });
     QAction* exit = findChild<QAction*>(QStringLiteral("Exit1"));
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -104,10 +103,9 @@ void TDMain::FormShow() {
     viewer = new KvImageEn(CtrlImage, this);
     group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
-    connect(CtrlThumbs, &widgets::ThumbStrip::imageSelected, this,
-            [this](QObject* sender, int index) {
-                widgets::Prompter::guard(this, [&] { CtrlThumbsImageSelect(sender, index); });
-            });
+    widgets::connectGuarded(
+        CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, this,
+        [this](QObject* sender, int index) { CtrlThumbsImageSelect(sender, index); });
     if (KvImageCache* cache = group->Cache())
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
     applyStoredAppearance();

@@ -68,8 +68,8 @@ void TDMain::wireViewerCommands() {
     wireModeButtons();
     connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
             [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
-    connect(CtrlSelTimer, &QTimer::timeout, this,
-            [this] { widgets::Prompter::guard(this, [this] { CtrlSelTimerTimer(); }); });
+    widgets::connectGuarded(CtrlSelTimer, &QTimer::timeout, this, this,
+                            [this] { CtrlSelTimerTimer(); });
     group->SettleBeforeMove = [this] { return !viewer->Modified || SettleChanges(true, false); };
 }
 

@@ -31,8 +31,7 @@ void TDMain::wireSaveAs() {
     });
     QAction* item = findChild<QAction*>(QStringLiteral("MSaveImageAs"));
     item->setEnabled(true);
-    connect(item, &QAction::triggered, this,
-            [this] { widgets::Prompter::guard(this, [this] { MSaveImageAsClick(); }); });
+    widgets::connectGuarded(item, &QAction::triggered, this, this, [this] { MSaveImageAsClick(); });
 }
 
 void TDMain::MSaveImageAsClick() {

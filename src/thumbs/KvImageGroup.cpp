@@ -45,8 +45,8 @@ KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
     : QObject(parent), CacheFolder(cacheFolder) {
     thumbRequests = new QTimer(this);
     thumbRequests->setInterval(0);
-    connect(thumbRequests, &QTimer::timeout, this,
-            [this] { widgets::Prompter::guard(nullptr, [this] { requestThumbs(); }); });
+    widgets::connectGuarded(thumbRequests, &QTimer::timeout, this, nullptr,
+                            [this] { requestThumbs(); });
 }
 
 KvImageGroup::~KvImageGroup() {
@@ -70,8 +70,8 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
         slideTimer = new QTimer(this);
-        connect(slideTimer, &QTimer::timeout, this,
-                [this] { widgets::Prompter::guard(nullptr, [this] { SlideTick(); }); });
+        widgets::connectGuarded(slideTimer, &QTimer::timeout, this, nullptr,
+                                [this] { SlideTick(); });
     }
 }
 
@@ -173,7 +173,7 @@ void KvImageGroup::AddImage(const QString& name) {
         const int selected = strip->selectedIndex();
         const int item = strip->addItem();
         strip->setItemCaption(item, name);
-        if (cache)
+        if (cache && !thumbRequests->isActive())
             thumbRequests->start(); // its thumbnail is asked for from the event loop
         else
             strip->setItemSource(item, path);

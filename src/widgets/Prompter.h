@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vistorn::widgets {
@@ -62,7 +63,13 @@ template <typename Sender, typename Signal, typename Work>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* context,
                                        QWidget* parent, Work work) {
     return QObject::connect(sender, signal, context, [parent, work](auto&&... arguments) {
-        Prompter::guard(parent, [&] { work(arguments...); });
+        Prompter::guard(parent, [&] {
+            // The work may take the signal's arguments or none of them.
+            if constexpr (std::is_invocable_v<const Work&, decltype(arguments)...>)
+                work(arguments...);
+            else
+                work();
+        });
     });
 }
 

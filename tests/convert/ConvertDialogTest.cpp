@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
@@ -22,19 +23,6 @@
 using namespace vistorn;
 
 namespace {
-
-// Many colours, so every colour reduction shows in what is written.
-imaging::Image Colourful(int width, int height) {
-    imaging::Image image(width, height, 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = image.pixel(x, y);
-            p[0] = std::uint8_t(x * 255 / width);
-            p[1] = std::uint8_t(y * 255 / height);
-            p[2] = std::uint8_t((x + y) % 256);
-        }
-    return image;
-}
 
 QSet<QRgb> ColoursOf(const QImage& image) {
     QSet<QRgb> colours;
@@ -73,7 +61,7 @@ protected:
     // Runs the dialog for `fileName`; `inDialog` acts while it is open and leaves it open
     // (Cancel) or closes it.
     bool run(const QString& fileName, const std::function<void()>& inDialog,
-             const imaging::Image& image = Colourful(640, 480)) {
+             const imaging::Image& image = test::Colourful(640, 480)) {
         const QString copy = makeCopy(image);
         QTimer::singleShot(0, &dialog, [this, inDialog] {
             inDialog();

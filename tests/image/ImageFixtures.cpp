@@ -4,6 +4,18 @@
 
 namespace vistorn::test {
 
+imaging::Image Colourful(int width, int height) {
+    imaging::Image image(width, height, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            p[0] = std::uint8_t(x * 255 / width);
+            p[1] = std::uint8_t(y * 255 / height);
+            p[2] = std::uint8_t((x + y) % 256);
+        }
+    return image;
+}
+
 imaging::Image QuadrantPicture(int width, int height) {
     imaging::Image image(width, height, 3);
     for (int y = 0; y < height; ++y) {

@@ -11,6 +11,10 @@ namespace vistorn::test {
 // turn, flip, crop and tone change shows in its pixels.
 imaging::Image QuadrantPicture(int width, int height);
 
+// Many colours (red across, green down, blue cycling along the diagonal), so that every
+// colour reduction and every flip shows in what is written.
+imaging::Image Colourful(int width, int height);
+
 // Writes QuadrantPicture to `path` in the format its extension names.
 void WriteQuadrantPicture(const QString& path, int width, int height);
 

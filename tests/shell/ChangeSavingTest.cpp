@@ -90,8 +90,8 @@ protected:
     }
     void TearDown() override {
         group->Release();
-        QCoreApplication::sendPostedEvents(nullptr,
-                                           QEvent::DeferredDelete); // frees released groups
+        // A released group goes from the event loop; free it before what it shows in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         widgets::Prompter::setAnswerer({});
     }
 
@@ -172,8 +172,8 @@ protected:
     }
     void TearDown() override {
         group->Release();
-        QCoreApplication::sendPostedEvents(nullptr,
-                                           QEvent::DeferredDelete); // frees released groups
+        // A released group goes from the event loop; free it before what it shows in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         widgets::Prompter::setAnswerer({});
     }
     void open(const char* name, int width = 64, int height = 48) {

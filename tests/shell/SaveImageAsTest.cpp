@@ -1,3 +1,4 @@
+#include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
@@ -25,19 +26,6 @@ using namespace vistorn;
 
 namespace {
 
-// Many colours, so the flip of the edit shows in what is written.
-imaging::Image Colourful(int width, int height) {
-    imaging::Image image(width, height, 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = image.pixel(x, y);
-            p[0] = std::uint8_t(x * 255 / width);
-            p[1] = std::uint8_t(y * 255 / height);
-            p[2] = std::uint8_t((x + y) % 256);
-        }
-    return image;
-}
-
 // The main window's command, on a real folder with an edited image on screen.
 class SaveImageAsCommandTest : public ::testing::Test {
 protected:
@@ -50,7 +38,7 @@ protected:
                                              const QString&) {
             return chosen.isEmpty() ? QString() : chosen.takeFirst();
         };
-        imaging::saveImage(Colourful(640, 480), pictures.file("a.png").toStdString());
+        imaging::saveImage(test::Colourful(640, 480), pictures.file("a.png").toStdString());
         QFile shipped(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
         ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
         QByteArray settings = shipped.readAll();
@@ -101,7 +89,7 @@ TEST_F(SaveImageAsCommandTest, TheEditedImageIsWrittenAndTheOriginalStaysSelecte
     EXPECT_EQ(copyShown, "Save Image As");
     const imaging::Image written = imaging::loadImage(pictures.file("a-copy.bmp").toStdString());
     EXPECT_TRUE(written.samePixels(window->Viewer()->Picture()));
-    EXPECT_FALSE(written.samePixels(Colourful(640, 480))); // the flip went into the file
+    EXPECT_FALSE(written.samePixels(test::Colourful(640, 480))); // the flip went into the file
     // The folder was read again, and the original is still the one shown, edits and all.
     EXPECT_EQ(window->Group()->Names, QStringList({"a-copy.bmp", "a.png"}));
     EXPECT_EQ(window->findChild<widgets::ThumbStrip*>("CtrlThumbs")->selectedIndex(), 1);

@@ -148,7 +148,8 @@ Visit visit(Window& window, const QString& cache, const QString& folder, Ending 
     if (group)
         group->Release();
     group = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // frees released groups
+    // A released group goes from the event loop; free it before what it shows in.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }
 

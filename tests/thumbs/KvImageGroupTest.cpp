@@ -41,8 +41,8 @@ protected:
     void TearDown() override {
         if (group)
             group->Release();
-        QCoreApplication::sendPostedEvents(nullptr,
-                                           QEvent::DeferredDelete); // frees released groups
+        // A released group goes from the event loop; free it before what it shows in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         widgets::Prompter::setAnswerer({});
     }
     void fill(const QStringList& names) {
