@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vistorn::widgets {
@@ -48,9 +49,11 @@ QCursor selectCursor() {
 
 // The rectangle a drag from `a` to `b` covers, both ends included (QRect::normalized would
 // move a reversed rectangle by a pixel).
+// The rectangle between two mouse positions; its right and bottom edges are exclusive, so a
+// drag of 100 pixels selects 100 pixels and a click selects nothing.
 QRect dragged(QPoint a, QPoint b) {
     return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+            QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()))};
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -184,10 +185,11 @@ void drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::
     QTest::mouseRelease(widget, button, {}, to);
 }
 
-// The rectangle a drag from `a` to `b` covers, both ends included.
+// The rectangle a drag from `a` to `b` covers: the pixels from the first point up to, not
+// including, the second.
 QRect corners(QPoint a, QPoint b) {
     return {QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-            QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))};
+            QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()))};
 }
 
 void wheel(ImageView& view, QPoint pos, QPoint angle, Qt::KeyboardModifiers modifiers) {
@@ -307,11 +309,18 @@ TEST(ImageView, DraggedRectangleSelectsImagePixels) {
         QRect selected;
     };
     const Case cases[] = {
-        {"fit", {400, 400}, 0, {}, {10, 20}, {49, 39}, {20, 40, 80, 40}},
-        {"fit, dragged up and left", {400, 400}, 0, {}, {49, 39}, {10, 20}, {20, 40, 80, 40}},
-        {"200 %", {400, 400}, 200, {}, {20, 20}, {59, 39}, {10, 10, 20, 10}},
-        {"200 % scrolled", {400, 400}, 200, {100, 60}, {20, 20}, {59, 39}, {60, 40, 20, 10}},
-        {"clipped to the image", {100, 100}, 100, {}, {20, 30}, {79, 89}, {0, 0, 30, 40}},
+        {"fit", {400, 400}, 0, {}, {10, 20}, {50, 40}, {20, 40, 80, 40}},
+        {"fit, dragged up and left", {400, 400}, 0, {}, {50, 40}, {10, 20}, {20, 40, 80, 40}},
+        {"100 %: the far edges are not taken",
+         {400, 400},
+         100,
+         {},
+         {50, 50},
+         {150, 100},
+         {50, 50, 100, 50}},
+        {"200 %", {400, 400}, 200, {}, {20, 20}, {60, 40}, {10, 10, 20, 10}},
+        {"200 % scrolled", {400, 400}, 200, {100, 60}, {20, 20}, {60, 40}, {60, 40, 20, 10}},
+        {"clipped to the image", {100, 100}, 100, {}, {20, 30}, {80, 90}, {0, 0, 30, 40}},
         {"outside the image", {100, 100}, 100, {}, {5, 5}, {40, 40}, {}},
     };
     for (const Case& c : cases) {
