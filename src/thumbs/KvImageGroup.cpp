@@ -243,7 +243,8 @@ void KvImageGroup::PrevImage() {
 }
 
 void KvImageGroup::StartShow() {
-    if (slideTimer && viewer && viewer->isVisible()) {
+    // Without images there is nothing to step to, and no delay has been set yet.
+    if (slideTimer && viewer && viewer->isVisible() && !Files.isEmpty()) {
         slideTimer->setInterval(ImageDelay);
         slideTimer->start();
     }
@@ -256,6 +257,8 @@ void KvImageGroup::StopShow() {
 
 void KvImageGroup::SlideTick() {
     slideTimer->stop();
+    if (Files.isEmpty())
+        return;
     if (SettleBeforeMove && !SettleBeforeMove())
         return;
     NextImage();
