@@ -1,5 +1,6 @@
 #include "image/KvImageEn.h"
 
+#include "imaging/AtomicFile.h"
 #include "imaging/Imaging.h"
 #include "text/BindEvent.h"
 #include "text/TextHelpers.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSlider>
@@ -24,6 +26,10 @@ const QString KvImageEn::ActionNames =
 
 std::vector<LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert) {
     std::vector<LosslessTransform> steps;
+    if (flipHoriz && flipVert) {
+        rotation = (rotation + 180) % 360;
+        flipHoriz = flipVert = false;
+    }
     // Rotation counts counter-clockwise; the file transforms turn clockwise.
     if (rotation == 270)
         steps.push_back(LosslessTransform::Rotate90);
@@ -82,50 +88,39 @@ void KvImageEn::ActionClick(QObject* sender) {
 
 void KvImageEn::Act(const QString& action) {
     const imaging::Image& current = Picture();
-    if (!current.empty()) {
-        if (action == QLatin1String("Crop")) {
-            const QRect area = View->selection();
-            if (area.isEmpty())
-                return; // nothing selected: nothing to crop, nothing recorded
-            SetPicture(imaging::crop(current, area.x(), area.y(), area.width(), area.height()));
-            LosslessJpeg = ContentKept = false;
-        } else if (action == QLatin1String("Equalize")) {
-            SetPicture(imaging::equalizeHistogram(current));
-            LosslessJpeg = ContentKept = false;
-        } else if (action == QLatin1String("FlipHoriz")) {
-            SetPicture(imaging::mirrorHorizontally(current));
-            FlipHoriz = !FlipHoriz;
-        } else if (action == QLatin1String("FlipVert")) {
-            SetPicture(imaging::mirrorVertically(current));
-            FlipVert = !FlipVert;
-        } else if (action == QLatin1String("RotateRight")) {
-            SetPicture(imaging::rotateClockwise(current, 1));
-            Rotation = (Rotation + 270) % 360;
-        } else if (action == QLatin1String("RotateLeft")) {
-            SetPicture(imaging::rotateClockwise(current, 3));
-            Rotation = (Rotation + 90) % 360;
-        }
-        checkLosslessStillPossible();
+    if (current.empty())
+        return; // nothing shown: there is nothing to edit or to save later
+    if (action == QLatin1String("Crop")) {
+        const QRect area = View->selection();
+        if (area.isEmpty())
+            return; // nothing selected: nothing to crop, nothing recorded
+        SetPicture(imaging::crop(current, area.x(), area.y(), area.width(), area.height()));
+        LosslessJpeg = ContentKept = false;
+    } else if (action == QLatin1String("Equalize")) {
+        SetPicture(imaging::equalizeHistogram(current));
+        LosslessJpeg = ContentKept = false;
+    } else if (action == QLatin1String("FlipHoriz")) {
+        SetPicture(imaging::mirrorHorizontally(current));
+        FlipHoriz = !FlipHoriz;
+    } else if (action == QLatin1String("FlipVert")) {
+        SetPicture(imaging::mirrorVertically(current));
+        FlipVert = !FlipVert;
+    } else if (action == QLatin1String("RotateRight")) {
+        SetPicture(imaging::rotateClockwise(current, 1));
+        Rotation = (Rotation + 270) % 360;
+    } else if (action == QLatin1String("RotateLeft")) {
+        SetPicture(imaging::rotateClockwise(current, 3));
+        Rotation = (Rotation + 90) % 360;
     }
     NotifyChanged();
 }
 
-bool IsJpegName(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
-}
-
-// A quarter turn or flip that the file's block grid cannot take perfectly is a lossy edit.
-void KvImageEn::checkLosslessStillPossible() {
-    if (!LosslessJpeg || !IsJpegName(FileName))
-        return;
-    const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
-    try {
-        if (!steps.empty() && !imaging::canTransformLosslessly(FileName.toStdString(), steps))
-            LosslessJpeg = false;
-    } catch (const imaging::ImagingError&) {
-        LosslessJpeg = false; // no readable JPEG on disk: only a re-encode can save it
-    }
+bool IsJpegFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(3);
+    return start == QByteArray("\xFF\xD8\xFF", 3);
 }
 
 void KvImageEn::ZoomChanged() {
@@ -181,6 +176,7 @@ void KvImageEn::Reload() {
 void KvImageEn::Load(const QString& fileName) {
     resetEditState();
     FileName = fileName;
+    stampFile();
     startDecode(fileName);
 }
 
@@ -274,8 +270,15 @@ void KvImageEn::Prefetch(const QStringList& paths) {
 
 void KvImageEn::Save(const QString& fileName) {
     const QString target = fileName.isEmpty() ? FileName : fileName;
-    imaging::saveImage(Picture(), target.toStdString(), saveOptions);
+    SaveInFormat(target, imaging::extensionOf(target.toStdString()));
+}
+
+void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension) {
+    const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, saveOptions);
+    imaging::writeFileAtomically(fileName.toStdString(), bytes);
     Modified = false;
+    if (fileName == FileName)
+        stampFile();
 }
 
 void KvImageEn::SaveLossless(const QString& fileName) {
@@ -283,6 +286,16 @@ void KvImageEn::SaveLossless(const QString& fileName) {
     if (!steps.empty())
         imaging::transformJpegFile(fileName.toStdString(), steps);
     ClearEdits();
+    if (fileName == FileName)
+        stampFile();
+}
+
+void KvImageEn::stampFile() {
+    loadedStamp = FileName.isEmpty() ? std::nullopt : imaging::stampOf(FileName.toStdString());
+}
+
+bool KvImageEn::FileUnchanged() const {
+    return loadedStamp && loadedStamp == imaging::stampOf(FileName.toStdString());
 }
 
 void KvImageEn::GetInfo(QStringList& lines) {
@@ -342,6 +355,7 @@ void KvImageEn::Resample(int width, int height, bool keepAspect, const QString& 
                                        ? imaging::Filter::Linear
                                        : imaging::Filter::None;
     SetPicture(imaging::resample(current, width, height, chosen));
+    LosslessJpeg = ContentKept = false;
     NotifyChanged();
 }
 
@@ -350,6 +364,7 @@ void KvImageEn::RotateBy(int tenthsOfDegree) {
     if (current.empty())
         return;
     SetPicture(imaging::rotateBy(current, tenthsOfDegree / 10.0));
+    LosslessJpeg = ContentKept = false;
     NotifyChanged();
 }
 

@@ -5,6 +5,7 @@
 
 #include "image/DecodedImage.h"
 #include "image/KvImage.h"
+#include "imaging/FileStamp.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/JpegTransform.h"
@@ -45,6 +46,9 @@ public:
     void Reload() override;
     void Load(const QString& fileName) override;
     void Save(const QString& fileName) override;
+    // Saves in the format that `extension` names, whatever the file is called: a file
+    // keeps the format it holds when an edit is written back.
+    void SaveInFormat(const QString& fileName, const std::string& extension);
     void SaveLossless(const QString& fileName) override;
     void GetInfo(QStringList& lines) override;
     void GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) override;
@@ -70,6 +74,8 @@ public:
     void SetPicture(imaging::Image picture);
     // Why the current file could not be shown; empty when it could.
     QString LoadError() const { return loadError; }
+    // Whether the file on disk is still the one loaded (or last saved) here.
+    bool FileUnchanged() const;
 
     widgets::ImageView* View = nullptr;
     bool ZoomSyncing = false;
@@ -98,21 +104,23 @@ private:
     void takeDecode();
     void showPreview(int resultIndex);
     void showPicture();
-    void checkLosslessStillPossible();
+    void stampFile();
 
     imaging::Image picture;
     QFuture<DecodedImage> pending;
     QFutureWatcher<DecodedImage> pendingWatcher;
     QString loadError;
+    std::optional<imaging::FileStamp> loadedStamp;
     imaging::SaveOptions saveOptions;
     Prefetcher prefetcher;
 };
 
-// Whether a file name ends in .jpg or .jpeg, in any case.
-bool IsJpegName(const QString& fileName);
+// Whether a file holds a JPEG, by its content: .jpe, .jfif or a wrong extension alike.
+bool IsJpegFile(const QString& fileName);
 
-// The lossless steps that write a recorded rotation and flips into a file:
-// the rotation first, then the mirrors.
+// The lossless steps that write a recorded rotation and flips into a file: the rotation
+// first, then the mirrors. Both mirrors together are a half turn, and none at all is an
+// empty list, so a net identity writes nothing.
 std::vector<imaging::LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert);
 
 } // namespace vistorn

@@ -2,12 +2,46 @@
 
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "imaging/StoredImage.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/Prompter.h"
 
 #include <QFileInfo>
 
 namespace vistorn {
+
+namespace {
+
+// The extension to encode a file's own format with: its own when it names that format
+// (a .pgm stays grey), else the format's usual one; empty for formats never written.
+std::string ExtensionToWrite(const QString& file, imaging::ImageFormat format) {
+    using imaging::ImageFormat;
+    const std::string own = imaging::extensionOf(file.toStdString());
+    if (imaging::formatFromExtension(own) == format)
+        return own;
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return "jpg";
+    case ImageFormat::Png:
+        return "png";
+    case ImageFormat::Gif:
+        return "gif";
+    case ImageFormat::Bmp:
+        return "bmp";
+    case ImageFormat::Tiff:
+        return "tif";
+    case ImageFormat::WebP:
+        return "webp";
+    case ImageFormat::Jpeg2000:
+        return "jp2";
+    default:
+        return {};
+    }
+}
+
+const QString SaveTitle = QStringLiteral("Save Image");
+
+} // namespace
 
 bool ShouldAsk(int savePolicy, bool contentKept, bool losslessJpeg, bool isJpeg, bool ask) {
     switch (SavePolicy(savePolicy)) {
@@ -32,8 +66,9 @@ void ApplySaveQualityLevel(KvImageEn& viewer, int level) {
 
 void ApplyGammaEdit(KvImageEn& viewer, double gamma) {
     const imaging::Image& picture = viewer.Picture();
-    if (!picture.empty())
-        viewer.SetPicture(imaging::applyGamma(picture, gamma));
+    if (picture.empty())
+        return; // nothing shown: nothing to edit
+    viewer.SetPicture(imaging::applyGamma(picture, gamma));
     viewer.Modified = true;
     viewer.LosslessJpeg = false;
     viewer.ContentKept = false;
@@ -47,58 +82,85 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         viewer->ClearEdits(); // the record belongs to a file that is gone
         return true;
     }
-    const bool jpeg = IsJpegName(file);
-    if (ShouldAsk(savePolicy, viewer->ContentKept, viewer->LosslessJpeg, jpeg, ask)) {
-        QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-        if (allowCancel)
-            buttons |= QMessageBox::Cancel;
-        const QMessageBox::StandardButton answer = widgets::Prompter::ask(
-            parent, QStringLiteral("Save Image"),
-            QStringLiteral(
-                "You have modified the current image. Do you want to save it using the "
-                "preferences set in Application Settings (found under the options menu)?"),
-            buttons);
-        if (answer == QMessageBox::No) {
-            viewer->ClearEdits();
-            return true;
-        }
-        if (answer != QMessageBox::Yes)
-            return false;
+    if (!viewer->Modified)
+        return true; // nothing unsettled, so nothing is written
+    // The net change decides, not the steps that led to it: four quarter turns are none.
+    const auto steps = LosslessSteps(viewer->Rotation, viewer->FlipHoriz, viewer->FlipVert);
+    if (viewer->ContentKept && steps.empty()) {
+        viewer->ClearEdits();
+        return true;
     }
-    if (!save(file))
-        return false;
+    const QString name = QFileInfo(file).fileName();
+    if (!viewer->FileUnchanged())
+        return refuse(QStringLiteral("\"%1\" has changed on disk since it was shown, so the edit "
+                                     "was not written over it.")
+                          .arg(name));
+    try {
+        const imaging::StoredImage stored = imaging::readStoredImage(file.toStdString());
+        const bool jpeg = stored.format == imaging::ImageFormat::Jpeg;
+        const bool lossless = jpeg && viewer->LosslessJpeg &&
+                              imaging::canTransformLosslessly(file.toStdString(), steps);
+        const std::string extension = ExtensionToWrite(file, stored.format);
+        if (!lossless && stored.frames > 1)
+            return refuse(QStringLiteral("\"%1\" holds %2 frames or pages, and saving the edit "
+                                         "would keep only the one shown, so it was not saved.")
+                              .arg(name)
+                              .arg(stored.frames));
+        if (!lossless && !imaging::canWriteExtension(extension))
+            return refuse(QStringLiteral("Vistorn cannot write .%1 files, so \"%2\" was not "
+                                         "changed.")
+                              .arg(QFileInfo(file).suffix(), name));
+        // A finer depth than the edited picture holds is lost only with the user's consent,
+        // whatever the policy.
+        const bool losesDepth = !lossless && stored.bitsPerSample > 8;
+        if (losesDepth || ShouldAsk(savePolicy, viewer->ContentKept, lossless, jpeg, ask)) {
+            const QString question =
+                losesDepth
+                    ? QStringLiteral("\"%1\" stores %2 bits per channel; saving the edit writes 8 "
+                                     "bits per channel and loses the finer shades. Do you want "
+                                     "to save it anyway?")
+                          .arg(name)
+                          .arg(stored.bitsPerSample)
+                    : QStringLiteral("You have modified the current image. Do you want to save "
+                                     "it using the preferences set in Application Settings "
+                                     "(found under the options menu)?");
+            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+            if (allowCancel)
+                buttons |= QMessageBox::Cancel;
+            const auto answer = widgets::Prompter::ask(parent, SaveTitle, question, buttons);
+            if (answer == QMessageBox::No) {
+                viewer->ClearEdits();
+                return true;
+            }
+            if (answer != QMessageBox::Yes)
+                return false;
+        }
+        if (lossless) {
+            viewer->SaveLossless(file);
+        } else {
+            if (jpeg)
+                ApplySaveQualityLevel(*viewer, saveQualityLevel);
+            viewer->SaveInFormat(file, extension);
+        }
+    } catch (const imaging::ImagingError& error) {
+        return refuse(QStringLiteral("\"%1\" could not be saved: %2 The file was left as it was.")
+                          .arg(name, QString::fromUtf8(error.what())));
+    }
     viewer->ClearEdits();
     group->RefreshImage(group->CurrentIndex);
     return true;
 }
 
-bool ChangeSaving::save(const QString& file) const {
-    const QString extension = QFileInfo(file).suffix();
-    try {
-        if (IsJpegName(file) && viewer->LosslessJpeg) {
-            viewer->SaveLossless(file);
-            return true;
-        }
-        if (!imaging::canWriteExtension(extension.toStdString())) {
-            widgets::Prompter::tell(
-                parent, widgets::Prompt::Kind::Warning, QStringLiteral("Save Image"),
-                QStringLiteral("Vistorn cannot write .%1 files, so \"%2\" was not changed. The "
-                               "edited image stays on screen; use Save Image As to keep it.")
-                    .arg(extension, QFileInfo(file).fileName()));
-            return false;
-        }
-        if (IsJpegName(file))
-            ApplySaveQualityLevel(*viewer, saveQualityLevel);
-        viewer->Save(file);
-        return true;
-    } catch (const imaging::ImagingError& error) {
-        widgets::Prompter::tell(
-            parent, widgets::Prompt::Kind::Error, QStringLiteral("Save Image"),
-            QStringLiteral("\"%1\" could not be saved: %2 The file was left "
-                           "as it was.")
-                .arg(QFileInfo(file).fileName(), QString::fromUtf8(error.what())));
+bool ChangeSaving::refuse(const QString& why) const {
+    const auto answer = widgets::Prompter::ask(
+        parent, SaveTitle,
+        why + QStringLiteral(" Discard the edit, or cancel to keep it on screen (Save Image As "
+                             "can still write it to a new file)."),
+        QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer != QMessageBox::Discard)
         return false;
-    }
+    viewer->Reload(); // the file as it now is, without the edit
+    return true;
 }
 
 } // namespace vistorn

@@ -27,11 +27,13 @@ struct ChangeSaving {
     QWidget* parent = nullptr;
 
     // Settles the current image's edits; true when the caller may go on. False when the
-    // user cancelled or the save failed (the edits and the file are then as they were).
+    // user cancelled or kept an edit that could not be saved (the edits and the file are
+    // then as they were).
     bool SettleChanges(bool ask, bool allowCancel) const;
 
 private:
-    bool save(const QString& file) const;
+    // Tells why the edit cannot be saved and offers to discard it; true when discarded.
+    bool refuse(const QString& why) const;
 };
 
 // Gamma correction of the viewer's picture (1.2 brightens, 0.8 darkens), a lossy edit.

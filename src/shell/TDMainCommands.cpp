@@ -5,6 +5,7 @@
 #include "settings/KvApplication.h"
 #include "shell/ChangeSaving.h"
 #include "shell/TDMain.h"
+#include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompter.h"
@@ -93,11 +94,10 @@ void TDMain::wireModeButtons() {
 bool TDMain::SettleChanges(bool ask, bool allowCancel) {
     if (!group)
         return true;
-    ChangeSaving saving{viewer, group, savePolicy,
-                        application->HasKey(QStringLiteral("ImageSaveQuality"))
-                            ? application->GetInt(QStringLiteral("ImageSaveQuality"))
-                            : 3,
-                        this};
+    // A value that is no number is as good as none: the default level, not quality 30.
+    const int level =
+        StrToInt(application->GetValue(QStringLiteral("ImageSaveQuality"))).value_or(3);
+    ChangeSaving saving{viewer, group, savePolicy, level, this};
     return saving.SettleChanges(ask, allowCancel);
 }
 

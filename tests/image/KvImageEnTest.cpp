@@ -109,14 +109,17 @@ TEST_F(KvImageEnTest, EqualizeIsALossyEdit) {
     EXPECT_FALSE(form.viewer.ContentKept);
 }
 
-TEST(KvImageEnOddSize, ATurnThatCannotBePerfectMakesTheEditLossyBeforehand) {
+// Whether a turn can be written losslessly is judged on the net turn when it is saved:
+// another turn may still bring an odd-sized JPEG back to where it was.
+TEST(KvImageEnOddSize, ATurnOfAnOddSizeStaysAnOrientationChange) {
     test::TempFolder folder;
     test::WriteQuadrantPicture(folder.file("odd.jpg"), 61, 47);
     ViewerForm form;
     form.viewer.Load(folder.file("odd.jpg"));
     form.click("BRotateRight");
-    EXPECT_FALSE(form.viewer.LosslessJpeg);
+    EXPECT_TRUE(form.viewer.LosslessJpeg);
     EXPECT_TRUE(form.viewer.ContentKept);
+    EXPECT_EQ(form.viewer.Rotation, 270);
 }
 
 struct ZoomCase {
@@ -146,10 +149,12 @@ TEST(LosslessSteps, RotationFirstThenTheMirrors) {
     using T = imaging::LosslessTransform;
     EXPECT_EQ(LosslessSteps(270, true, false),
               (std::vector<T>{T::Rotate90, T::MirrorHorizontally}));
-    EXPECT_EQ(LosslessSteps(90, true, true),
-              (std::vector<T>{T::Rotate270, T::MirrorHorizontally, T::MirrorVertically}));
     EXPECT_EQ(LosslessSteps(180, false, false), (std::vector<T>{T::Rotate180}));
     EXPECT_TRUE(LosslessSteps(0, false, false).empty());
+    // Both mirrors are a half turn, so they add up with the rotation.
+    EXPECT_EQ(LosslessSteps(90, true, true), (std::vector<T>{T::Rotate90}));
+    EXPECT_EQ(LosslessSteps(0, true, true), (std::vector<T>{T::Rotate180}));
+    EXPECT_TRUE(LosslessSteps(180, true, true).empty());
 }
 
 } // namespace

@@ -226,19 +226,18 @@ TEST_F(ChangeSavingTest, AVanishedFileDropsTheRecordAndSavesNothing) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(ChangeSavingTest, AFormatThatCannotBeWrittenIsRefusedAndTheEditKept) {
+TEST_F(ChangeSavingTest, AMislabelledFileIsWrittenBackInTheFormatItHolds) {
     // A camera raw name on a file the engine reads by content.
     test::WriteQuadrantPicture(folder.file("shot.png"), 64, 48);
     QFile::rename(folder.file("shot.png"), folder.file("shot.nef"));
     group->OpenFolder(folder.path());
     group->SelectImage(&strip, 0);
-    const std::vector<std::uint8_t> original = bytesOf(folder.file("shot.nef"));
     viewer.Act("Equalize");
-    EXPECT_FALSE(settle());
-    EXPECT_EQ(bytesOf(folder.file("shot.nef")), original);
-    EXPECT_TRUE(viewer.Modified);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().contains("cannot write"));
+    EXPECT_TRUE(settle());
+    EXPECT_FALSE(viewer.Modified);
+    const std::vector<std::uint8_t> saved = bytesOf(folder.file("shot.nef"));
+    ASSERT_GE(saved.size(), 4u);
+    EXPECT_EQ(std::string(saved.begin() + 1, saved.begin() + 4), "PNG");
 }
 
 TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
@@ -269,13 +268,6 @@ TEST_F(ChangeSavingTest, BrightenIsLossyAndReencodesAtTheStoredLevel) {
     viewer.GetJpegOptions(quality, smoothing);
     EXPECT_EQ(quality, 84);
     EXPECT_EQ(smoothing, 0);
-}
-
-TEST(ShouldAsk, ExtensionsInCapitalsAreJpegFiles) {
-    EXPECT_TRUE(IsJpegName("/a/B.JPG"));
-    EXPECT_TRUE(IsJpegName("/a/B.JpEg"));
-    EXPECT_FALSE(IsJpegName("/a/B.jpe"));
-    EXPECT_FALSE(IsJpegName("/a/jpg"));
 }
 
 } // namespace

@@ -185,13 +185,11 @@ TEST_F(ViewerCommandsTest, CropKeepsTheDraggedRectangle) {
     typeZoom("100");
     ASSERT_DOUBLE_EQ(view()->zoom(), 100.0);
     click("BSelRect");
-    // At 100 % a viewport pixel is an image pixel: the drag covers 301 x 201 of them.
+    // At 100 % a viewport pixel is an image pixel: a 300 x 200 drag takes that many.
     const QPoint from = viewport()->rect().center() - QPoint(150, 100);
     drag(from, from + QPoint(300, 200));
     const QRect selected = view()->selection();
-    ASSERT_FALSE(selected.isEmpty());
-    EXPECT_NEAR(selected.width(), 301, 1);
-    EXPECT_NEAR(selected.height(), 201, 1);
+    EXPECT_EQ(selected.size(), QSize(300, 200));
 
     click("BCrop");
     EXPECT_EQ(window->Viewer()->Picture().width(), selected.width());
@@ -285,6 +283,41 @@ TEST_F(ViewerCommandsTest, ThePlayButtonAndTheMenuItemStayInStep) {
     EXPECT_TRUE(button("BPlay")->isChecked());
     click("BPlay");
     EXPECT_FALSE(play->isChecked());
+}
+
+TEST_F(ViewerCommandsTest, AnUnreadableSaveQualityGivesTheDefaultLevel) {
+    QByteArray settings = home.read("app.inf");
+    settings.replace("ImageSaveQuality=", "ImageSaveQualityOld=");
+    home.write("app.inf", settings + "ImageSaveQuality=best\r\n");
+    startUp();
+    click("BBrighten");
+    ASSERT_TRUE(window->Viewer()->Modified);
+    action("MSaveImage")->trigger();
+    EXPECT_FALSE(window->Viewer()->Modified);
+    int quality = 0, smoothing = -1;
+    window->Viewer()->GetJpegOptions(quality, smoothing);
+    EXPECT_EQ(quality, 84);
+}
+
+// With no image to step to, a slide show waits quietly instead of ticking without pause.
+TEST_F(ViewerCommandsTest, PlayInAFolderWithoutImagesStartsNoTimer) {
+    for (const char* name : {"a.jpg", "b.png", "c.jpg"})
+        QFile::remove(pictures.file(name));
+    window = std::make_unique<TDMain>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
+    ASSERT_TRUE(window->Group()->Files.isEmpty());
+    const auto anyTimerRuns = [this] {
+        const auto timers = window->Group()->findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer* timer) { return timer->isActive(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!anyTimerRuns(), 3000);
+    click("BPlay");
+    EXPECT_TRUE(button("BPlay")->isChecked());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(anyTimerRuns());
 }
 
 } // namespace
