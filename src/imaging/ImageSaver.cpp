@@ -146,6 +146,7 @@ std::vector<std::uint8_t> encodeImage(const Image& image, std::string_view exten
     case ImageFormat::Jpeg2000:
         return vipsEncode(image, ImageFormat::Jpeg2000, vipsOptions);
     case ImageFormat::WebP:
+        vipsOptions.lossless = options.lossless;
         return vipsEncode(image, ImageFormat::WebP, vipsOptions);
     default:
         throw ImagingError(ImagingError::Kind::UnsupportedFormat,

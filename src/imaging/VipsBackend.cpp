@@ -189,8 +189,12 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
             ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL);
         break;
     case ImageFormat::Jpeg2000:
+        o->set("Q", options.quality);
+        break;
     case ImageFormat::WebP:
         o->set("Q", options.quality);
+        if (options.lossless)
+            o->set("lossless", true);
         break;
     default:
         break;

@@ -1,0 +1,94 @@
+// Questions answered from a file's content: is a WebP file coded losslessly.
+#include "FixtureImages.h"
+#include "imaging/Imaging.h"
+
+#include <gtest/gtest.h>
+
+namespace vistorn::imaging {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void appendChunk(Bytes& out, std::string_view type, const Bytes& data) {
+    out.insert(out.end(), type.begin(), type.end());
+    const auto size = std::uint32_t(data.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(std::uint8_t(size >> shift));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() % 2 != 0)
+        out.push_back(0);
+}
+
+Bytes riff(const Bytes& chunks) {
+    Bytes out{'R', 'I', 'F', 'F'};
+    const auto size = std::uint32_t(chunks.size() + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(std::uint8_t(size >> shift));
+    out.insert(out.end(), {'W', 'E', 'B', 'P'});
+    out.insert(out.end(), chunks.begin(), chunks.end());
+    return out;
+}
+
+// An animation whose one frame holds a picture chunk of the given type.
+Bytes animation(std::string_view pictureType) {
+    Bytes frame(16, 0); // position, size, duration and flags
+    appendChunk(frame, pictureType, Bytes(5, 0));
+    Bytes chunks;
+    appendChunk(chunks, "VP8X", Bytes(10, 0));
+    appendChunk(chunks, "ANIM", Bytes(6, 0));
+    appendChunk(chunks, "ANMF", frame);
+    return riff(chunks);
+}
+
+TEST(ContentChecks, LosslessWebPIsToldFromLossy) {
+    SaveOptions lossless;
+    lossless.lossless = true;
+    Image withExif = testing::gradient(20, 10);
+    withExif.metadata().exif = testing::exifWithOrientation(1); // wraps it in VP8X
+    const struct {
+        const char* label;
+        Bytes bytes;
+        bool lossless;
+    } cases[] = {
+        {"lossy", encodeImage(testing::gradient(20, 10), "webp"), false},
+        {"lossy with alpha", encodeImage(testing::gradient(20, 10, 4), "webp"), false},
+        {"lossy with EXIF", encodeImage(withExif, "webp"), false},
+        {"lossless", encodeImage(testing::gradient(20, 10), "webp", lossless), true},
+        {"lossless with alpha", encodeImage(testing::gradient(20, 10, 4), "webp", lossless), true},
+        {"lossless with EXIF", encodeImage(withExif, "webp", lossless), true},
+        {"lossless animation", animation("VP8L"), true},
+        {"lossy animation", animation("VP8 "), false},
+        {"PNG", encodeImage(testing::gradient(20, 10), "png"), false},
+        {"cut after the header", riff({}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isLosslessWebP(c.bytes), c.lossless) << c.label;
+
+    testing::TempDir dir;
+    testing::writeBytes(dir.file("lossless.webp"), cases[3].bytes);
+    testing::writeBytes(dir.file("lossy.webp"), cases[0].bytes);
+    EXPECT_TRUE(isLosslessWebPFile(dir.file("lossless.webp")));
+    EXPECT_FALSE(isLosslessWebPFile(dir.file("lossy.webp")));
+    EXPECT_FALSE(isLosslessWebPFile(dir.file("missing.webp")));
+}
+
+TEST(ContentChecks, LosslessWebPSavedLosslesslyKeepsEveryPixel) {
+    testing::TempDir dir;
+    SaveOptions lossless;
+    lossless.lossless = true;
+    for (const Image& source : {testing::noisy(64, 48), testing::gradient(37, 23, 4)}) {
+        SCOPED_TRACE(source.channels());
+        saveImage(source, dir.file("first.webp"), lossless);
+        const Image first = loadImage(dir.file("first.webp"));
+        ASSERT_TRUE(first.samePixels(source));
+        saveImage(first, dir.file("second.webp"), lossless);
+        EXPECT_TRUE(isLosslessWebPFile(dir.file("second.webp")));
+        EXPECT_TRUE(loadImage(dir.file("second.webp")).samePixels(source));
+        // Without the option the same picture loses detail.
+        saveImage(first, dir.file("lossy.webp"));
+        EXPECT_FALSE(loadImage(dir.file("lossy.webp")).samePixels(source));
+    }
+}
+
+} // namespace
+} // namespace vistorn::imaging
