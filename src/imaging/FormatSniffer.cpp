@@ -306,6 +306,18 @@ bool isCameraRawExtension(std::string_view extension) {
     return formatFromExtension(extension) == ImageFormat::CameraRaw;
 }
 
+bool isJpegData(std::span<const std::uint8_t> bytes) {
+    return startsWith(bytes, "\xFF\xD8\xFF");
+}
+
+bool isJpegFile(const std::string& path) {
+    try {
+        return isJpegData(readFileStart(path, 3));
+    } catch (const ImagingError&) {
+        return false;
+    }
+}
+
 bool isLosslessWebP(std::span<const std::uint8_t> bytes) {
     if (!startsWith(bytes, "RIFF") || !startsWith(bytes, "WEBP", 8))
         return false;

@@ -1,13 +1,54 @@
-// Questions answered from a file's content: is a WebP file coded losslessly.
+// Questions answered from a file's content: is it a JPEG whatever its name, and is a
+// WebP file coded losslessly.
 #include "FixtureImages.h"
 #include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vistorn::imaging {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+TEST(ContentChecks, JpegDataIsKnownByItsStartOfImageMarker) {
+    const struct {
+        Bytes bytes;
+        bool jpeg;
+    } cases[] = {
+        {{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}, true},
+        {{0xFF, 0xD8, 0xFF}, true},
+        {{0xFF, 0xD8}, false},
+        {{0xFF, 0xD8, 0x00, 0xE0}, false},
+        {{}, false},
+        {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isJpegData(c.bytes), c.jpeg) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(ContentChecks, JpegFilesAreKnownWhateverTheirName) {
+    testing::TempDir dir;
+    const Bytes jpeg = encodeImage(testing::gradient(8, 8), "jpg");
+    const Bytes png = encodeImage(testing::gradient(8, 8), "png");
+    const struct {
+        const char* name;
+        const Bytes* bytes;
+        bool jpeg;
+    } cases[] = {
+        {"photo.jpe", &jpeg, true},    {"photo.jif", &jpeg, true}, {"photo.jfif", &jpeg, true},
+        {"photo", &jpeg, true},        {"photo.png", &jpeg, true}, {"drawing.jpg", &png, false},
+        {"empty.jpg", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        testing::writeBytes(dir.file(c.name), c.bytes ? *c.bytes : Bytes{});
+        EXPECT_EQ(isJpegFile(dir.file(c.name)), c.jpeg) << c.name;
+    }
+    EXPECT_FALSE(isJpegFile(dir.file("missing.jpg")));
+    EXPECT_FALSE(isJpegFile(dir.path().string())) << "a folder";
+    ASSERT_EQ(::mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+    EXPECT_FALSE(isJpegFile(dir.file("pipe.jpg"))) << "and it does not block";
+}
 
 void appendChunk(Bytes& out, std::string_view type, const Bytes& data) {
     out.insert(out.end(), type.begin(), type.end());
