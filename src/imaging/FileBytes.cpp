@@ -2,6 +2,7 @@
 
 #include "imaging/ImagingError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -35,9 +36,8 @@ private:
     int fd_;
 };
 
-} // namespace
-
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+// Reads up to `count` bytes; a negative count reads the whole file.
+std::vector<std::uint8_t> readFile(const std::string& path, std::int64_t count) {
     // O_NONBLOCK makes opening a FIFO return at once; fstat then refuses it.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
@@ -48,11 +48,14 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     if (!S_ISREG(info.st_mode))
         throw ImagingError(ImagingError::Kind::CannotOpen,
                            "Cannot open \"" + path + "\": it is not a regular file.");
-    if (std::uint64_t(info.st_size) > kMaxFileBytes)
+    std::uint64_t size = std::uint64_t(info.st_size);
+    if (count >= 0)
+        size = std::min(size, std::uint64_t(count));
+    if (size > kMaxFileBytes)
         throw ImagingError(ImagingError::Kind::TooLarge,
                            "The file \"" + path + "\" is too large to be an image shown here.");
 
-    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
+    std::vector<std::uint8_t> bytes(std::size_t(size), 0);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
@@ -66,6 +69,16 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path) {
     }
     bytes.resize(done);
     return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+    return readFile(path, -1);
+}
+
+std::vector<std::uint8_t> readFileStart(const std::string& path, std::size_t count) {
+    return readFile(path, std::int64_t(std::min<std::size_t>(count, kMaxFileBytes)));
 }
 
 std::uint64_t fileSizeOf(const std::string& path) {

@@ -10,6 +10,10 @@ namespace vistorn::imaging {
 // device is refused without ever blocking on it. Errors are ImagingError(CannotOpen).
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 
+// The first `count` bytes of a regular file (fewer when it is shorter), with the same
+// checks and errors as readFileBytes.
+std::vector<std::uint8_t> readFileStart(const std::string& path, std::size_t count);
+
 // Size in bytes of a regular file, or throws ImagingError(CannotOpen).
 std::uint64_t fileSizeOf(const std::string& path);
 

@@ -1,9 +1,13 @@
 #include "imaging/FormatSniffer.h"
 
+#include "imaging/FileBytes.h"
+#include "imaging/ImagingError.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 namespace vistorn::imaging {
 
@@ -153,6 +157,29 @@ ImageFormat formatBySignature(std::span<const std::uint8_t> b) {
     return ImageFormat::Unknown;
 }
 
+// Looks through RIFF chunks for the picture's chunk: true for "VP8L", false for "VP8 ",
+// nothing when neither is there. An animation frame ("ANMF") holds its own chunks after a
+// 16-byte frame header.
+std::optional<bool> losslessChunkIn(std::span<const std::uint8_t> chunks, bool inFrame) {
+    std::size_t position = 0;
+    while (position + 8 <= chunks.size()) {
+        const std::size_t size = le32(chunks, position + 4);
+        const std::size_t available = chunks.size() - position - 8;
+        const auto data = chunks.subspan(position + 8, std::min(size, available));
+        if (startsWith(chunks, "VP8L", position))
+            return true;
+        if (startsWith(chunks, "VP8 ", position))
+            return false;
+        if (!inFrame && startsWith(chunks, "ANMF", position) && data.size() > 16)
+            if (const auto frame = losslessChunkIn(data.subspan(16), true))
+                return frame;
+        if (size >= available)
+            break;
+        position += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string extensionOf(std::string_view path) {
@@ -278,6 +305,32 @@ bool isReadableExtension(std::string_view extension) {
 
 bool isCameraRawExtension(std::string_view extension) {
     return formatFromExtension(extension) == ImageFormat::CameraRaw;
+}
+
+bool isJpegData(std::span<const std::uint8_t> bytes) {
+    return startsWith(bytes, "\xFF\xD8\xFF");
+}
+
+bool isJpegFile(const std::string& path) {
+    try {
+        return isJpegData(readFileStart(path, 3));
+    } catch (const ImagingError&) {
+        return false;
+    }
+}
+
+bool isLosslessWebP(std::span<const std::uint8_t> bytes) {
+    if (!startsWith(bytes, "RIFF") || !startsWith(bytes, "WEBP", 8))
+        return false;
+    return losslessChunkIn(bytes.subspan(12), false).value_or(false);
+}
+
+bool isLosslessWebPFile(const std::string& path) {
+    try {
+        return isLosslessWebP(readFileBytes(path));
+    } catch (const ImagingError&) {
+        return false;
+    }
 }
 
 } // namespace vistorn::imaging

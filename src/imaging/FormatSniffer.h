@@ -45,6 +45,19 @@ ImageFormat sniffFormat(std::span<const std::uint8_t> bytes, std::string_view ex
 
 const char* formatName(ImageFormat format) noexcept;
 
+// Whether the data is a JPEG file by its content (SOI marker FF D8 FF), whatever its name.
+bool isJpegData(std::span<const std::uint8_t> bytes);
+// The same for a file, reading only its first bytes; false when it cannot be read or is no
+// regular file.
+bool isJpegFile(const std::string& path);
+
+// Whether WebP data holds a losslessly coded picture: its image chunk is "VP8L", either at
+// the top of the RIFF container or inside a VP8X container (for an animation, the first
+// frame's). False for lossy WebP and for data that is no WebP.
+bool isLosslessWebP(std::span<const std::uint8_t> bytes);
+// The same for a file; false when it cannot be read.
+bool isLosslessWebPFile(const std::string& path);
+
 // Extensions (lower case, no dot) of files that count as images, including those such as
 // "emf" that are recognised but cannot be decoded here.
 const std::vector<std::string>& readableExtensions();

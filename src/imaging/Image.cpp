@@ -3,6 +3,7 @@
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -76,6 +77,11 @@ bool Image::samePixels(const Image& other) const noexcept {
         if (std::memcmp(row(y), other.row(y), rowBytes) != 0)
             return false;
     return true;
+}
+
+std::string PngTextChunk::keyword() const {
+    const auto end = std::find(data.begin(), data.end(), std::uint8_t(0));
+    return {data.begin(), end};
 }
 
 Image Image::withSameMetadata(int width, int height, int channels) const {

@@ -3,16 +3,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vistorn::imaging {
 
+// A PNG text chunk exactly as stored, so that compression, language tag and translated
+// keyword survive a re-encode: `type` is "tEXt", "zTXt" or "iTXt", `data` the chunk's data
+// (keyword, NUL, and the rest as the type lays it out).
+struct PngTextChunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+    // The keyword: the data up to its first NUL.
+    std::string keyword() const;
+    bool operator==(const PngTextChunk&) const = default;
+};
+
 // Metadata blocks carried from a file to the next save, stored as the files hold them:
 // `exif` starts with "Exif\0\0", `icc` is the whole profile, `xmp` the XMP packet.
+// `iptc` is the Photoshop resource block of JPEG APP13 markers, starting with
+// "Photoshop 3.0\0" (a block split over several markers is joined). `comments` are the
+// texts of JPEG COM markers, bytes as stored. `pngText` holds the text chunks of a PNG
+// other than the XMP packet, which lives in `xmp`.
 struct Metadata {
     std::vector<std::uint8_t> exif;
     std::vector<std::uint8_t> icc;
     std::vector<std::uint8_t> xmp;
+    std::vector<std::uint8_t> iptc;
+    std::vector<std::string> comments;
+    std::vector<PngTextChunk> pngText;
 };
 
 // A decoded picture: 8 bits per channel, 1 (grey), 2 (grey + alpha), 3 (RGB) or 4 (RGBA)

@@ -8,6 +8,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
 #include "imaging/PcxCodec.h"
+#include "imaging/PngChunks.h"
 #include "imaging/RawDecoder.h"
 #include "imaging/StoredDepth.h"
 #include "imaging/TgaCodec.h"
@@ -15,6 +16,7 @@
 #include "imaging/WbmpCodec.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vistorn::imaging {
 
@@ -56,7 +58,12 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
             throw;
-        return vipsDecode(bytes, ImageFormat::Jpeg); // CMYK and other rare kinds
+        // CMYK and other rare kinds; the markers are read the same way as for the others.
+        Image image = vipsDecode(bytes, ImageFormat::Jpeg);
+        Metadata markers = readJpegMetadata(bytes);
+        image.metadata().iptc = std::move(markers.iptc);
+        image.metadata().comments = std::move(markers.comments);
+        return image;
     }
 }
 
@@ -83,6 +90,7 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
         requireCompletePng(bytes);
         Image image = vipsDecode(bytes, format);
         image.setSourceDepth(pngStoredDepth(bytes, image.sourceDepth()));
+        image.metadata().pngText = readPngTextChunks(bytes);
         return image;
     }
     case ImageFormat::Gif: {

@@ -8,6 +8,7 @@
 #include "imaging/Palette.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PixelAdjustments.h"
+#include "imaging/PngChunks.h"
 #include "imaging/PnmCodec.h"
 #include "imaging/TgaCodec.h"
 #include "imaging/VipsBackend.h"
@@ -34,17 +35,27 @@ int pngPaletteBits(std::size_t colours) {
     return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
 }
 
+// The text chunks a PNG gets: its own, or else the comments of the JPEG it came from.
+std::vector<std::uint8_t> withTextOf(const Image& image, std::vector<std::uint8_t> png) {
+    const Metadata& metadata = image.metadata();
+    if (!metadata.pngText.empty())
+        return withPngTextChunks(png, metadata.pngText);
+    if (!metadata.comments.empty())
+        return withPngTextChunks(png, commentChunks(metadata.comments));
+    return png;
+}
+
 std::vector<std::uint8_t> encodePng(const Image& image) {
     VipsSaveOptions options;
     if (image.channels() == 1) {
         // Grey stays grey; a black-and-white image takes one bit per pixel.
         if (onlyBlackAndWhite(image))
             options.greyBits = 1;
-        return vipsEncode(image, ImageFormat::Png, options);
+        return withTextOf(image, vipsEncode(image, ImageFormat::Png, options));
     }
     if (const auto indexed = toIndexed(image, 256))
         options.paletteBits = pngPaletteBits(indexed->palette.size());
-    return vipsEncode(image, ImageFormat::Png, options);
+    return withTextOf(image, vipsEncode(image, ImageFormat::Png, options));
 }
 
 std::vector<std::uint8_t> encodeGif(const Image& image) {
@@ -135,6 +146,7 @@ std::vector<std::uint8_t> encodeImage(const Image& image, std::string_view exten
     case ImageFormat::Jpeg2000:
         return vipsEncode(image, ImageFormat::Jpeg2000, vipsOptions);
     case ImageFormat::WebP:
+        vipsOptions.lossless = options.lossless;
         return vipsEncode(image, ImageFormat::WebP, vipsOptions);
     default:
         throw ImagingError(ImagingError::Kind::UnsupportedFormat,

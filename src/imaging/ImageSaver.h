@@ -14,6 +14,9 @@ struct SaveOptions {
     int jpegQuality = 85;  // 1..100
     int jpegSmoothing = 0; // 0..100
     int lossyQuality = 90; // WebP and JPEG 2000
+    // WebP: code losslessly (every visible pixel kept exactly; `lossyQuality` is ignored).
+    // A lossless file being saved again should say so: see isLosslessWebP.
+    bool lossless = false;
 };
 
 // Whether files with this extension (no dot, any case) can be written.

@@ -6,6 +6,7 @@
 #include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
 #include "imaging/PixelAdjustments.h"
+#include "imaging/PngChunks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -61,12 +62,19 @@ tjscalingfactor chooseScale(int width, int height, int minWidth, int minHeight) 
     return best;
 }
 
+// A marker segment written as it is: IPTC (APP13) and comments (COM).
+struct PlainMarker {
+    int code;
+    std::vector<std::uint8_t> payload;
+};
+
 struct CompressionInput {
     const Image* image;
     JpegSaveOptions options;
     std::span<const std::uint8_t> exif;
     std::span<const std::uint8_t> xmpMarker;
     std::span<const std::uint8_t> icc;
+    std::span<const PlainMarker> plainMarkers;
 };
 
 // Kept free of C++ objects with destructors, because a libjpeg error longjmps out of it.
@@ -98,6 +106,9 @@ bool compressToMemory(const CompressionInput& input, unsigned char** buffer, uns
                           unsigned(input.xmpMarker.size()));
     if (!input.icc.empty())
         jpeg_write_icc_profile(&info, input.icc.data(), unsigned(input.icc.size()));
+    for (const PlainMarker& marker : input.plainMarkers)
+        jpeg_write_marker(&info, marker.code, marker.payload.data(),
+                          unsigned(marker.payload.size()));
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.row(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
@@ -107,7 +118,28 @@ bool compressToMemory(const CompressionInput& input, unsigned char** buffer, uns
     return true;
 }
 
-constexpr std::size_t kMaxMarkerPayload = 65533;
+// IPTC first, as editors place it, then the comments; a comment too long for one marker
+// goes on in the next.
+std::vector<PlainMarker> plainMarkersOf(const Metadata& metadata) {
+    std::vector<PlainMarker> markers;
+    for (auto& payload : splitPhotoshopBlock(metadata.iptc))
+        markers.push_back({JPEG_APP0 + 13, std::move(payload)});
+    // A PNG's "Comment" is the nearest thing to a JPEG comment.
+    const std::vector<std::string> comments =
+        metadata.comments.empty() ? commentsOf(metadata.pngText) : metadata.comments;
+    for (const std::string& comment : comments) {
+        std::size_t at = 0;
+        do {
+            const std::size_t length = std::min(kMaxJpegMarkerPayload, comment.size() - at);
+            markers.push_back({JPEG_COM,
+                               {comment.begin() + std::ptrdiff_t(at),
+                                comment.begin() + std::ptrdiff_t(at + length)}});
+            at += length;
+        } while (at < comment.size());
+    }
+    return markers;
+}
+
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 
 void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize);
@@ -177,17 +209,22 @@ std::vector<std::uint8_t> encodeJpeg(const Image& image, const JpegSaveOptions& 
         throw ImagingError(ImagingError::Kind::CannotWrite, "There is no image to save.");
     const Image flat = image.hasAlpha() ? compositeOverWhite(image) : Image();
     std::vector<std::uint8_t> exif = image.metadata().exif;
-    if (exif.size() > kMaxMarkerPayload)
+    if (exif.size() > kMaxJpegMarkerPayload)
         exif.clear();
     writeExifOrientation(exif, image.orientation());
     std::vector<std::uint8_t> xmpMarker;
     const auto& xmp = image.metadata().xmp;
-    if (!xmp.empty() && xmp.size() + kXmpHeader.size() <= kMaxMarkerPayload) {
+    if (!xmp.empty() && xmp.size() + kXmpHeader.size() <= kMaxJpegMarkerPayload) {
         xmpMarker.assign(kXmpHeader.begin(), kXmpHeader.end());
         xmpMarker.insert(xmpMarker.end(), xmp.begin(), xmp.end());
     }
-    CompressionInput input{flat.empty() ? &image : &flat, options, exif, xmpMarker,
-                           image.metadata().icc};
+    const std::vector<PlainMarker> plainMarkers = plainMarkersOf(image.metadata());
+    const CompressionInput input{.image = flat.empty() ? &image : &flat,
+                                 .options = options,
+                                 .exif = exif,
+                                 .xmpMarker = xmpMarker,
+                                 .icc = image.metadata().icc,
+                                 .plainMarkers = plainMarkers};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};

@@ -22,8 +22,8 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
 
 // Decodes a JPEG file (grey or colour; not CMYK) into 1 or 3 channels. With a non-zero
 // minimum size, decodes at the smallest DCT scale (1/8 .. 1) that still covers it, which
-// is the fast path for thumbnails and fitted views. EXIF/ICC/XMP come along; the EXIF
-// orientation is reported but not applied.
+// is the fast path for thumbnails and fitted views. EXIF, ICC, XMP, IPTC and comments
+// come along; the EXIF orientation is reported but not applied.
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0);
 
 struct JpegSaveOptions {
@@ -32,7 +32,7 @@ struct JpegSaveOptions {
 };
 
 // Encodes with libjpeg, keeping the image's EXIF (with the orientation it still needs),
-// ICC and XMP. Alpha is composited over white.
+// ICC, XMP, IPTC and comments. Alpha is composited over white.
 std::vector<std::uint8_t> encodeJpeg(const Image& image, const JpegSaveOptions& options);
 
 } // namespace vistorn::imaging

@@ -1,5 +1,7 @@
 #include "imaging/JpegMarkers.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -12,6 +14,9 @@ namespace {
 constexpr std::string_view kExifHeader{"Exif\0\0", 6};
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 constexpr std::string_view kIccHeader{"ICC_PROFILE\0", 12};
+constexpr std::string_view kPhotoshopHeader{"Photoshop 3.0\0", 14};
+constexpr std::uint8_t kApp13 = 0xED;
+constexpr std::uint8_t kComment = 0xFE;
 constexpr std::uint16_t kOrientationTag = 0x0112;
 
 struct Segment {
@@ -89,6 +94,20 @@ std::optional<TiffField> findOrientation(std::span<const std::uint8_t> exif) {
 
 } // namespace
 
+std::vector<std::vector<std::uint8_t>> splitPhotoshopBlock(std::span<const std::uint8_t> iptc) {
+    std::vector<std::vector<std::uint8_t>> markers;
+    if (!hasPrefix(iptc, kPhotoshopHeader))
+        return markers;
+    const auto body = iptc.subspan(kPhotoshopHeader.size());
+    const std::size_t room = kMaxJpegMarkerPayload - kPhotoshopHeader.size();
+    for (std::size_t at = 0; at < body.size() || markers.empty(); at += room) {
+        auto& marker = markers.emplace_back(kPhotoshopHeader.begin(), kPhotoshopHeader.end());
+        const auto piece = body.subspan(at, std::min(room, body.size() - at));
+        marker.insert(marker.end(), piece.begin(), piece.end());
+    }
+    return markers;
+}
+
 Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg) {
     Metadata metadata;
     std::map<int, std::span<const std::uint8_t>> iccChunks;
@@ -101,6 +120,15 @@ Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg) {
         else if (segment.marker == 0xE2 && hasPrefix(payload, kIccHeader) &&
                  payload.size() > kIccHeader.size() + 2)
             iccChunks.emplace(payload[kIccHeader.size()], payload.subspan(kIccHeader.size() + 2));
+        else if (segment.marker == kApp13 && hasPrefix(payload, kPhotoshopHeader))
+            // A block too large for one marker continues in the next, header repeated.
+            metadata.iptc.insert(metadata.iptc.end(),
+                                 payload.begin() + (metadata.iptc.empty()
+                                                        ? 0
+                                                        : std::ptrdiff_t(kPhotoshopHeader.size())),
+                                 payload.end());
+        else if (segment.marker == kComment)
+            metadata.comments.emplace_back(payload.begin(), payload.end());
     });
     for (const auto& [sequence, chunk] : iccChunks)
         metadata.icc.insert(metadata.icc.end(), chunk.begin(), chunk.end());

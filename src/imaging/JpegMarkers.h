@@ -2,15 +2,23 @@
 
 #include "imaging/Image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 namespace vistorn::imaging {
 
-// EXIF, ICC and XMP blocks of a JPEG file, found by walking its markers up to the first
-// scan. Damaged markers end the walk; what was found so far is kept.
+// The most data one JPEG marker segment holds.
+constexpr std::size_t kMaxJpegMarkerPayload = 65533;
+
+// EXIF, ICC, XMP, IPTC and comment blocks of a JPEG file, found by walking its markers up
+// to the first scan. Damaged markers end the walk; what was found so far is kept.
 Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg);
+
+// The APP13 marker payloads that hold a Photoshop resource block (as `Metadata::iptc`
+// keeps it), each starting with "Photoshop 3.0\0"; none when the block lacks that header.
+std::vector<std::vector<std::uint8_t>> splitPhotoshopBlock(std::span<const std::uint8_t> iptc);
 
 // Orientation (1..8) in an EXIF block that starts with "Exif\0\0"; 1 when absent or invalid.
 int readExifOrientation(std::span<const std::uint8_t> exif);

@@ -189,8 +189,12 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
             ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL);
         break;
     case ImageFormat::Jpeg2000:
+        o->set("Q", options.quality);
+        break;
     case ImageFormat::WebP:
         o->set("Q", options.quality);
+        if (options.lossless)
+            o->set("lossless", true);
         break;
     default:
         break;
@@ -226,8 +230,10 @@ Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format) {
         VImage in = openWithLoader(bytes, format);
         checkPixelLimit(in.width(), in.height());
         const int depth = in.bands() * bitsOf(in.format());
-        Metadata metadata{blobOf(in, VIPS_META_EXIF_NAME), blobOf(in, VIPS_META_ICC_NAME),
-                          blobOf(in, VIPS_META_XMP_NAME)};
+        Metadata metadata;
+        metadata.exif = blobOf(in, VIPS_META_EXIF_NAME);
+        metadata.icc = blobOf(in, VIPS_META_ICC_NAME);
+        metadata.xmp = blobOf(in, VIPS_META_XMP_NAME);
         const int orientation =
             in.get_typeof(VIPS_META_ORIENTATION) != 0 ? in.get_int(VIPS_META_ORIENTATION) : 1;
         Image image = fromVips(toEightBitDisplay(in));

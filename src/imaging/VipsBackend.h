@@ -25,9 +25,10 @@ void setVipsThreadsPerJob(int threads);
 Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format);
 
 struct VipsSaveOptions {
-    int paletteBits = 0; // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none
-    int greyBits = 0;    // PNG: bits of a grey image without palette (1 for black and white)
-    int quality = 90;    // lossy formats (WebP, JPEG 2000)
+    int paletteBits = 0;   // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none
+    int greyBits = 0;      // PNG: bits of a grey image without palette (1 for black and white)
+    int quality = 90;      // lossy formats (WebP, JPEG 2000)
+    bool lossless = false; // WebP: code losslessly; `quality` is then ignored
 };
 
 // Encodes to PNG, GIF, TIFF, JPEG 2000 or WebP in memory, keeping EXIF, ICC and XMP
