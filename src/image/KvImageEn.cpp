@@ -115,14 +115,6 @@ void KvImageEn::Act(const QString& action) {
     NotifyChanged();
 }
 
-bool IsJpegFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray start = file.read(3);
-    return start == QByteArray("\xFF\xD8\xFF", 3);
-}
-
 void KvImageEn::ZoomChanged() {
     if (!ZoomList)
         return;
@@ -273,8 +265,10 @@ void KvImageEn::Save(const QString& fileName) {
     SaveInFormat(target, imaging::extensionOf(target.toStdString()));
 }
 
-void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension) {
-    const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, saveOptions);
+void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension, bool lossless) {
+    imaging::SaveOptions options = saveOptions;
+    options.lossless = lossless;
+    const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, options);
     imaging::writeFileAtomically(fileName.toStdString(), bytes);
     Modified = false;
     if (fileName == FileName)

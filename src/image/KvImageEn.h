@@ -48,7 +48,8 @@ public:
     void Save(const QString& fileName) override;
     // Saves in the format that `extension` names, whatever the file is called: a file
     // keeps the format it holds when an edit is written back.
-    void SaveInFormat(const QString& fileName, const std::string& extension);
+    // `lossless` asks formats that have both kinds (WebP) for the lossless one.
+    void SaveInFormat(const QString& fileName, const std::string& extension, bool lossless = false);
     void SaveLossless(const QString& fileName) override;
     void GetInfo(QStringList& lines) override;
     void GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) override;
@@ -114,9 +115,6 @@ private:
     imaging::SaveOptions saveOptions;
     Prefetcher prefetcher;
 };
-
-// Whether a file holds a JPEG, by its content: .jpe, .jfif or a wrong extension alike.
-bool IsJpegFile(const QString& fileName);
 
 // The lossless steps that write a recorded rotation and flips into a file: the rotation
 // first, then the mirrors. Both mirrors together are a half turn, and none at all is an

@@ -140,7 +140,10 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         } else {
             if (jpeg)
                 ApplySaveQualityLevel(*viewer, saveQualityLevel);
-            viewer->SaveInFormat(file, extension);
+            // A lossless WebP stays lossless; its pixels are all it has.
+            viewer->SaveInFormat(file, extension,
+                                 stored.format == imaging::ImageFormat::WebP &&
+                                     imaging::isLosslessWebPFile(file.toStdString()));
         }
     } catch (const imaging::ImagingError& error) {
         return refuse(QStringLiteral("\"%1\" could not be saved: %2 The file was left as it was.")

@@ -177,7 +177,7 @@ TEST_F(PictureSafetyTest, AJpegUnderAnyNameIsTurnedLosslessly) {
         test::WriteQuadrantPicture(folder.file("source.jpg"), 64, 48);
         QFile::remove(path);
         ASSERT_TRUE(QFile::rename(folder.file("source.jpg"), path));
-        EXPECT_TRUE(IsJpegFile(path));
+        EXPECT_TRUE(imaging::isJpegFile(path.toStdString()));
         show(name);
         const QByteArray original = bytesOf(path);
         viewer.Act("RotateRight");
@@ -193,11 +193,26 @@ TEST_F(PictureSafetyTest, AJpegUnderAnyNameIsTurnedLosslessly) {
     // And a PNG under a JPEG name stays a PNG when an edit is written back.
     test::WriteQuadrantPicture(folder.file("source.png"), 64, 48);
     ASSERT_TRUE(QFile::rename(folder.file("source.png"), folder.file("label.jpg")));
-    EXPECT_FALSE(IsJpegFile(folder.file("label.jpg")));
+    EXPECT_FALSE(imaging::isJpegFile(folder.file("label.jpg").toStdString()));
     show("label.jpg");
     viewer.Act("Equalize");
     EXPECT_TRUE(settle(2));
     EXPECT_TRUE(bytesOf(folder.file("label.jpg")).startsWith("\x89PNG"));
+}
+
+// A lossless WebP has nothing but exact pixels to lose: an edit keeps it lossless.
+TEST_F(PictureSafetyTest, ALosslessWebPStaysLossless) {
+    const imaging::Image original = test::Colourful(61, 43);
+    imaging::SaveOptions lossless;
+    lossless.lossless = true;
+    imaging::saveImage(original, folder.file("exact.webp").toStdString(), lossless);
+    ASSERT_TRUE(imaging::isLosslessWebPFile(folder.file("exact.webp").toStdString()));
+    show("exact.webp");
+    viewer.Act("FlipHoriz");
+    EXPECT_TRUE(settle(2));
+    EXPECT_TRUE(imaging::isLosslessWebPFile(folder.file("exact.webp").toStdString()));
+    const imaging::Image saved = imaging::loadImage(folder.file("exact.webp").toStdString());
+    EXPECT_TRUE(saved.samePixels(imaging::mirrorHorizontally(original)));
 }
 
 // An edit is never written into a file that is no longer the one it was made on.
