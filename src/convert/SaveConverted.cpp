@@ -4,6 +4,7 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace vistorn {
@@ -14,6 +15,10 @@ void SaveConverted(KvImageEn& image, const QString& fileName, int& width, int& h
     if (converted.empty())
         throw imaging::ImagingError(imaging::ImagingError::Kind::CannotWrite,
                                     "There is no image to save.");
+    // BMP, GIF, PCX and TGA hold no colour profile: numbers meant in another one (a
+    // Display P3 photo) would show as sRGB and shift, so they become sRGB numbers first.
+    if (!imaging::keepsColourProfile(QFileInfo(fileName).suffix().toStdString()))
+        converted = imaging::convertToSrgb(converted);
     if (const int degrees = RotationFromFlags(flags))
         converted = imaging::rotateBy(converted, degrees);
     // The box is fitted by the turned size, so a turn with a fit keeps the proportions.

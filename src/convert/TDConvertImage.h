@@ -3,10 +3,13 @@
 // result on the right, the format, colours, size and JPEG options in between;
 // Save asks for the target file and writes it through SaveConverted.
 
+#include "imaging/Image.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -23,6 +26,13 @@ class KvImageEn;
 namespace widgets {
 class ImageView;
 }
+
+// What a lossless copy of the shown image does not hold as the image's own file did:
+// a PNG stores few colours in a small palette and rewrites camera data.
+struct ShownImageFacts {
+    int depth = 0; // bits per pixel as the file stored them; 0: the copy's
+    std::optional<imaging::Metadata> metadata; // none: the copy's
+};
 
 class TDConvertImage : public QDialog {
     Q_OBJECT
@@ -43,7 +53,8 @@ public:
 
     // Runs the dialog for `fileName`, whose shown image has been saved to `sourceCopy`;
     // true when a file was written.
-    bool Execute(const QString& fileName, const QString& sourceCopy);
+    bool Execute(const QString& fileName, const QString& sourceCopy,
+                 const ShownImageFacts& shown = {});
     void Prepare(const QString& fileName, int width, int height, const QString& sourceExt);
 
     void FormShow();
@@ -108,6 +119,7 @@ private:
     void updateButtons();
     bool askTargetFile();
     void saveTarget();
+    void loadSourceCopy(KvImageEn& image);
 
     QString sourceFile;
     QString sourceCopy;
@@ -118,6 +130,7 @@ private:
     int origWidth = 0;
     int origHeight = 0;
     int origDepth = 0;
+    ShownImageFacts shownFacts;
     int heightPerWidth = 0;
     int widthPerHeight = 0;
     bool busy = false;

@@ -4,6 +4,7 @@
 #include "convert/SaveConverted.h"
 #include "convert/SaveFormats.h"
 #include "convert/TDConvertImage.h"
+#include "convert/WorkingFile.h"
 #include "image/KvImageEn.h"
 #include "imaging/ImagingError.h"
 #include "text/TextHelpers.h"
@@ -12,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -56,8 +56,10 @@ QString RealSaveDialog(QWidget* parent, const QString& title, const QString& pro
 
 } // namespace
 
-bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
+bool TDConvertImage::Execute(const QString& fileName, const QString& copy,
+                             const ShownImageFacts& shown) {
     const QFileInfo info(fileName);
+    shownFacts = shown;
     sourceFile = fileName;
     sourceCopy = copy;
     sourceExt = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix().toLower();
@@ -76,7 +78,7 @@ bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
         CtrlImage->clear();
         CtrlImage2->clear();
     });
-    sourceImage->Load(sourceCopy);
+    loadSourceCopy(*sourceImage);
     int width = 0, height = 0, depth = 0;
     qint64 size = 0;
     sourceImage->GetDetails(width, height, depth, size);
@@ -86,17 +88,17 @@ bool TDConvertImage::Execute(const QString& fileName, const QString& copy) {
     LSaveFormat->hide();
     Prepare(fileName, width, height, sourceExt);
 
-    if (exec() != QDialog::Accepted || !CanConvert() || !askTargetFile())
-        return false;
-    saveTarget();
-    return true;
+    // Save writes the file before it closes the dialog, so a failed save leaves it open.
+    return exec() == QDialog::Accepted;
 }
 
 void TDConvertImage::Prepare(const QString& fileName, int width, int height,
                              const QString& extension) {
     Q_UNUSED(fileName);
     sourceExt = extension;
-    if (sourceImage) {
+    if (shownFacts.depth > 0) {
+        origDepth = shownFacts.depth;
+    } else if (sourceImage) {
         int shownWidth = 0, shownHeight = 0;
         qint64 size = 0;
         sourceImage->GetDetails(shownWidth, shownHeight, origDepth, size);
@@ -228,17 +230,35 @@ void TDConvertImage::EdHeightChange() {
 }
 
 void TDConvertImage::readSettings() {
-    newWidth = NumberIn(EdWidth);
-    newHeight = NumberIn(EdHeight);
+    // The boxes are only hidden under "Do not resize", and may still hold a typed size.
+    const bool keepSize = resizeMode == SaveNoResize;
+    newWidth = keepSize ? origWidth : NumberIn(EdWidth);
+    newHeight = keepSize ? origHeight : NumberIn(EdHeight);
     quality = CtrlQuality->value();
     smoothing = CtrlSmoothing->value();
     colorCode = ColorCodeFor(CmbColors->currentText(), colorCode);
 }
 
+// The file is written while the dialog is still open: when writing fails, the user is
+// told and every choice stays for another try.
 void TDConvertImage::BSaveClick() {
     if (!CanConvert())
         return;
     readSettings();
+    if (!askTargetFile()) {
+        reject();
+        return;
+    }
+    try {
+        saveTarget();
+    } catch (const imaging::ImagingError& error) {
+        widgets::Prompter::tell(
+            this, widgets::Prompt::Kind::Error, QStringLiteral("Save Image As"),
+            QStringLiteral("%1 could not be saved: %2")
+                .arg(QDir::toNativeSeparators(targetFile), QString::fromUtf8(error.what())));
+        targetFile.clear();
+        return;
+    }
     accept();
 }
 
@@ -252,10 +272,10 @@ void TDConvertImage::BPreviewClick() {
     readSettings();
     // Paints the dialog before the work starts, without running other events in between.
     repaint();
-    const QString previewFile = AppDir() + QStringLiteral("tmp") + targetExt;
-    const auto removePreview = qScopeGuard([&previewFile] { QFile::remove(previewFile); });
     try {
-        previewImage->Load(sourceCopy);
+        const WorkingFile preview(QStringLiteral("tmp"), targetExt);
+        const QString previewFile = preview.path();
+        loadSourceCopy(*previewImage);
         int width = newWidth, height = newHeight;
         SaveConverted(*previewImage, previewFile, width, height, colorCode, quality, smoothing,
                       resizeMode + SaveLanczos);
@@ -297,6 +317,17 @@ bool TDConvertImage::askTargetFile() {
         }
         proposed = chosen;
     }
+}
+
+// The copy's pixels with the metadata of the shown image's own file, so the saved file
+// gets the camera data, profile and XMP as that file held them.
+void TDConvertImage::loadSourceCopy(KvImageEn& image) {
+    image.Load(sourceCopy);
+    if (!shownFacts.metadata || image.Picture().empty())
+        return;
+    imaging::Image picture = image.Picture();
+    picture.metadata() = *shownFacts.metadata;
+    image.SetPicture(std::move(picture));
 }
 
 void TDConvertImage::saveTarget() {

@@ -13,6 +13,7 @@
 // bombs before any large allocation. All functions may be called from several threads at once.
 
 #include "imaging/ColorReduction.h"
+#include "imaging/ColourProfile.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"

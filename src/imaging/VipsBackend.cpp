@@ -326,4 +326,42 @@ Image vipsRotate(const Image& image, double degreesCounterClockwise,
     }
 }
 
+Image vipsTransformToSrgb(const Image& image) {
+    ensureVipsStarted();
+    try {
+        VImage in = toVips(image);
+        const auto& icc = image.metadata().icc;
+        vips_image_set_blob_copy(in.get_image(), VIPS_META_ICC_NAME, icc.data(), icc.size());
+        VImage out = in.icc_transform("srgb", VImage::option()
+                                                  ->set("embedded", true)
+                                                  ->set("intent", VIPS_INTENT_RELATIVE)
+                                                  ->set("depth", 8));
+        if (image.isGrey())
+            out = out.colourspace(VIPS_INTERPRETATION_B_W);
+        out = out.cast(VIPS_FORMAT_UCHAR);
+        Image result = fromVips(out);
+        result.metadata() = image.metadata();
+        result.metadata().icc.clear();
+        result.setOrientation(image.orientation());
+        return result;
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::CannotWrite,
+                 "The colours could not be converted from the image's colour profile.");
+    }
+}
+
+std::vector<std::uint8_t> vipsBuiltInProfile(const std::string& name) {
+    ensureVipsStarted();
+    VipsBlob* blob = nullptr;
+    if (vips_profile_load(name.c_str(), &blob, nullptr) != 0 || !blob) {
+        vips_error_clear();
+        return {};
+    }
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> owner(
+        blob, [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
+    std::size_t length = 0;
+    const auto* data = static_cast<const std::uint8_t*>(vips_blob_get(blob, &length));
+    return {data, data + length};
+}
+
 } // namespace vistorn::imaging

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -39,5 +40,12 @@ std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
 Image vipsResize(const Image& image, int width, int height, Filter filter);
 Image vipsRotate(const Image& image, double degreesCounterClockwise,
                  std::array<std::uint8_t, 4> background);
+
+// The pixels converted from their embedded ICC profile to sRGB, relative colorimetric,
+// with the profile dropped; grey stays grey and alpha is kept.
+Image vipsTransformToSrgb(const Image& image);
+
+// A profile built into libvips by name; empty when there is none.
+std::vector<std::uint8_t> vipsBuiltInProfile(const std::string& name);
 
 } // namespace vistorn::imaging

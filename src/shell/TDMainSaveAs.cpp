@@ -1,21 +1,20 @@
 // Save Image As: the shown image, edits included, goes through the conversion
-// dialog into a new file; the viewer's own edit state stays as it was.
+// dialog into a new file; the viewer's own edit state stays as it was, unless the
+// file written is the one on screen.
 
 #include "convert/TDConvertImage.h"
+#include "convert/WorkingFile.h"
 #include "image/KvImageEn.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/ImagingError.h"
 #include "shell/TDHelp.h"
 #include "shell/TDMain.h"
-#include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 namespace vistorn {
 
@@ -38,21 +37,20 @@ void TDMain::MSaveImageAsClick() {
     const QString file = group ? group->CurrentFile : QString();
     if (file.isEmpty() || viewer->Picture().empty())
         return;
-    // The copy keeps the file's own format where it can be written, so the dialog converts
-    // from what the file holds; camera raw and metafiles go through a lossless PNG.
-    QString extension = QFileInfo(file).suffix();
-    if (!imaging::canWriteExtension(extension.toStdString()))
-        extension = QStringLiteral("png");
-    const QString sourceCopy = AppDir() + QStringLiteral("src.") + extension;
-    const auto removeCopy = qScopeGuard([&sourceCopy] { QFile::remove(sourceCopy); });
+    auto* dialog = findChild<TDConvertImage*>(QStringLiteral("DConvertImage"));
     bool saved = false;
     try {
-        imaging::SaveOptions options;
-        viewer->GetJpegOptions(options.jpegQuality, options.jpegSmoothing);
+        // A lossless copy: the dialog converts from exactly what is shown, never from a
+        // second lossy encoding. What the PNG cannot hold as the file did goes alongside.
+        const WorkingFile sourceCopy(QStringLiteral("src"), QStringLiteral("png"));
+        ShownImageFacts shown;
+        int width = 0, height = 0;
+        qint64 size = 0;
+        viewer->GetDetails(width, height, shown.depth, size);
+        shown.metadata = viewer->Picture().metadata();
         // Not viewer->Save: that would mark the edits as settled.
-        imaging::saveImage(viewer->Picture(), sourceCopy.toStdString(), options);
-        saved =
-            findChild<TDConvertImage*>(QStringLiteral("DConvertImage"))->Execute(file, sourceCopy);
+        imaging::saveImage(viewer->Picture(), sourceCopy.path().toStdString());
+        saved = dialog->Execute(file, sourceCopy.path(), shown);
     } catch (const imaging::ImagingError& error) {
         widgets::Prompter::tell(this, widgets::Prompt::Kind::Error, QStringLiteral("Save Image As"),
                                 QStringLiteral("The image could not be saved: %1")
@@ -60,12 +58,16 @@ void TDMain::MSaveImageAsClick() {
     }
     if (!saved || !group)
         return; // nothing written, or the window began closing meanwhile
+    // Written over the file on screen, the edits are in the file now: the view shows the
+    // file again, so a later settle does not apply them a second time.
+    const QFileInfo target(dialog->TargetFile());
+    const bool wroteCurrent = target.canonicalFilePath() == QFileInfo(file).canonicalFilePath();
     group->OpenFolder(CurrentFolder());
     if (!group)
         return; // a close came in while the folder filled
     const int index = group->Files.indexOf(file);
     CtrlThumbs->setSelectedIndex(index);
-    if (!viewer->Modified) {
+    if (!viewer->Modified || wroteCurrent) {
         group->SelectImage(CtrlThumbs, index);
         return;
     }

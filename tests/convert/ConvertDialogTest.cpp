@@ -1,94 +1,10 @@
-#include "ImageFixtures.h"
-#include "TempFolder.h"
-#include "convert/TDConvertImage.h"
-#include "image/KvImageEn.h"
-#include "imaging/Imaging.h"
-#include "text/TextHelpers.h"
-#include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
-
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSet>
-#include <QSlider>
-#include <QTimer>
-#include <gtest/gtest.h>
+#include "ConvertDialogFixture.h"
 
 using namespace vistorn;
+using vistorn::test::ColoursOf;
+using vistorn::test::ConvertDialogTest;
 
 namespace {
-
-QSet<QRgb> ColoursOf(const QImage& image) {
-    QSet<QRgb> colours;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            colours.insert(rgb.pixel(x, y) & 0xFFFFFF);
-    return colours;
-}
-
-class ConvertDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetAppDir(home.path());
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt;
-            return widgets::PromptAnswer{answer, {}};
-        });
-        TDConvertImage::AskSaveFile = [this](QWidget*, const QString& title,
-                                             const QString& proposed, const QString& filter) {
-            asked << QStringList{title, proposed, filter};
-            return chosen.isEmpty() ? QString() : chosen.takeFirst();
-        };
-    }
-    void TearDown() override {
-        widgets::Prompter::setAnswerer({});
-        TDConvertImage::AskSaveFile = {};
-    }
-
-    // The copy of the shown image, as the main window makes it before a run.
-    QString makeCopy(const imaging::Image& image, const QString& extension = "png") {
-        const QString copy = home.file("src." + extension);
-        imaging::saveImage(image, copy.toStdString());
-        return copy;
-    }
-    // Runs the dialog for `fileName`; `inDialog` acts while it is open and leaves it open
-    // (Cancel) or closes it.
-    bool run(const QString& fileName, const std::function<void()>& inDialog,
-             const imaging::Image& image = test::Colourful(640, 480)) {
-        const QString copy = makeCopy(image);
-        QTimer::singleShot(0, &dialog, [this, inDialog] {
-            inDialog();
-            if (dialog.isVisible())
-                dialog.BCancel->click();
-        });
-        return dialog.Execute(fileName, copy);
-    }
-    void chooseFormat(const QString& format) {
-        dialog.CmbFormat->setCurrentText(format);
-        ASSERT_EQ(dialog.CmbFormat->currentText(), format);
-    }
-    // Files in the program's folder other than the run's copy.
-    QStringList leftInHome() const {
-        QStringList names = QDir(home.path()).entryList(QDir::Files);
-        names.removeIf([](const QString& name) { return name.startsWith("src."); });
-        return names;
-    }
-
-    test::TempFolder home;
-    test::TempFolder pictures;
-    TDConvertImage dialog;
-    QList<widgets::Prompt> prompts;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    QStringList chosen;       // answers of the save dialog, in turn
-    QList<QStringList> asked; // what the save dialog was shown
-};
 
 TEST_F(ConvertDialogTest, TheSourceExtensionChoosesTheFormatOnlyWhenTheListHasIt) {
     struct Case {
@@ -300,8 +216,8 @@ TEST_F(ConvertDialogTest, PreviewShowsTheConvertedImageAndLeavesNoFileBehind) {
          "480",
          {64, 480},
          1 << 24},
-        // "Do not resize" after typing a size still applies the typed size.
-        {"TGA", "256 Colors", &TDConvertImage::RBNoResize, "32", "24", {32, 24}, 256},
+        // "Do not resize" keeps the image's size, whatever the boxes held.
+        {"TGA", "256 Colors", &TDConvertImage::RBNoResize, "32", "24", {640, 480}, 256},
     };
     run(pictures.file("photo.jpeg"), [&] {
         EXPECT_TRUE(dialog.CtrlImage2->image().isNull()); // no format, nothing to preview

@@ -253,4 +253,62 @@ TEST_F(SaveConvertedTest, ErrorsReachTheCallerAndWriteNothing) {
     EXPECT_FALSE(QFile::exists(folder.file("none.png")));
 }
 
+// Largest difference of any channel value at the centres of the four 16 x 16 blocks;
+// -1 when the shapes differ.
+int LargestDifference(const imaging::Image& a, const imaging::Image& b) {
+    if (a.width() != b.width() || a.height() != b.height() || a.channels() != b.channels())
+        return -1;
+    int largest = 0;
+    for (const auto& [x, y] : {std::pair{8, 8}, {24, 8}, {8, 24}, {24, 24}})
+        for (int channel = 0; channel < a.channels(); ++channel)
+            largest = std::max(largest,
+                               std::abs(int(a.pixel(x, y)[channel]) - int(b.pixel(x, y)[channel])));
+    return largest;
+}
+
+// A Display P3 photo: formats that keep the profile keep its numbers; the others cannot
+// say what the numbers mean, so they get the sRGB numbers of the same colours.
+TEST_F(SaveConvertedTest, AColourProfileIsKeptOrItsColoursConvertedToSRgb) {
+    imaging::Image p3(32, 32, 3);
+    const std::uint8_t colours[4][3] = {
+        {200, 80, 60}, {60, 160, 90}, {90, 90, 200}, {240, 240, 240}};
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            std::copy_n(colours[(y / 16) * 2 + x / 16], 3, p3.pixel(x, y));
+    p3.metadata().icc = imaging::builtInProfile("p3");
+    ASSERT_FALSE(p3.metadata().icc.empty());
+    imaging::saveImage(p3, folder.file("p3.png").toStdString());
+    viewer.Load(folder.file("p3.png"));
+    ASSERT_EQ(viewer.Picture().metadata().icc, p3.metadata().icc);
+    const imaging::Image srgb = imaging::convertToSrgb(p3);
+    ASSERT_GT(LargestDifference(srgb, p3), 10); // the colours do shift
+
+    struct Case {
+        const char* name;
+        int colours;
+        bool keepsProfile;
+        int tolerance; // of the numbers expected
+    };
+    const Case cases[] = {
+        {"out.bmp", ColorsTrueColor24, false, 0},
+        {"out.gif", 256, false, 0},
+        {"out.pcx", 256, false, 0},
+        {"out.tga", ColorsTrueColor24, false, 0},
+        {"out.png", ColorsTrueColor24, true, 0},
+        {"out.jpg", ColorsTrueColor24, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const imaging::Image loaded = imaging::loadImage(save(c.name, c.colours, 32, 32));
+        const imaging::Image written = imaging::toRgb(loaded);
+        const imaging::Image& expected = c.keepsProfile ? p3 : srgb;
+        EXPECT_LE(LargestDifference(written, expected), c.tolerance);
+        EXPECT_GE(LargestDifference(written, expected), 0);
+        EXPECT_EQ(loaded.metadata().icc.empty(), !c.keepsProfile);
+    }
+    // The viewer's own picture keeps its numbers and its profile.
+    EXPECT_TRUE(viewer.Picture().samePixels(p3));
+    EXPECT_EQ(viewer.Picture().metadata().icc, p3.metadata().icc);
+}
+
 } // namespace
