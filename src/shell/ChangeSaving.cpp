@@ -68,7 +68,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
     if (!save(file))
         return false;
     viewer->ClearEdits();
-    group->RefreshImage(group->CurrentIndex);
+    group->FileWritten(file);
     return true;
 }
 

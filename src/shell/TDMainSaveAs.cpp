@@ -60,6 +60,7 @@ void TDMain::MSaveImageAsClick() {
     }
     if (!saved || !group)
         return; // nothing written, or the window began closing meanwhile
+    group->FileWritten(findChild<TDConvertImage*>(QStringLiteral("DConvertImage"))->TargetFile());
     group->OpenFolder(CurrentFolder());
     if (!group)
         return; // a close came in while the folder filled
