@@ -96,6 +96,21 @@ Image toImage(VImage in) {
     return image;
 }
 
+// libpng takes missing image data at the end for a mere warning and the shrunk picture
+// would come out partly grey; a walk over the chunks finds the cut before decoding.
+void requireCompletePng(std::span<const std::uint8_t> png) {
+    std::size_t position = 8;
+    while (position + 12 <= png.size()) {
+        const std::size_t length = (std::size_t(png[position]) << 24) |
+                                   (std::size_t(png[position + 1]) << 16) |
+                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
+        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
+            return;
+        position += 12 + length;
+    }
+    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
+}
+
 Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                      const LoadOptions& options, bool& tooSmallToShrink) {
     ensureVipsStarted();
@@ -117,6 +132,8 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
         tooSmallToShrink = shownWidth <= boxWidth && shownHeight <= boxHeight;
         if (tooSmallToShrink)
             return {};
+        if (format == ImageFormat::Png)
+            requireCompletePng(bytes);
         const VImage shrunk =
             VImage::thumbnail_buffer(blob.get(), boxWidth,
                                      VImage::option()

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BudgetCase{"OnlyTheNextFits", 1000000, 300, {400, 400}, {"n0.png"}},
                       BudgetCase{"TheShownOneLeavesNoRoom", 1000000, 600, {200, 200}, {}},
                       BudgetCase{"ASmallerOneStillFits", 1000000, 300, {500, 200}, {"n1.png"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& tested) { return std::string(tested.param.what); });
 
 // The case that took the program to 3.3 GB: small files of 10000 × 10000 pixels. With one
 // on screen no neighbour fits the default budget, and nothing is decoded for them.

@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SameAsDecodeCase{"grey.png", 900, 600, 1, 90, 90, Filter::None},
                       SameAsDecodeCase{"small.png", 150, 100, 3, 96, 96, Filter::Lanczos3},
                       SameAsDecodeCase{"photo.jpg", 1000, 700, 3, 96, 96, Filter::Lanczos3}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& tested) {
+        std::string name = tested.param.name;
         return name.substr(0, name.find('.'));
     });
 

@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileWrittenTest,
                          ::testing::Values(WrittenCase{"SavedEdit", false, false},
                                            WrittenCase{"SaveAsThenReopen", true, false},
                                            WrittenCase{"NextRun", false, true}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& tested) { return std::string(tested.param.what); });
 
 // The cache was filled at one thumbnail size; the program starts with another in its
 // settings. The old small thumbnails must not be taken for the new cells.

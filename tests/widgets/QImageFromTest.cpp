@@ -64,10 +64,11 @@ TEST_P(SharedQImage, DrawsTheSamePixelsAndKeepsThemAliveAsLongAsItLives) {
             for (int c = 0; c < channels; ++c)
                 ASSERT_EQ(seen[i][std::size_t(c)], expected.pixel(x, y)[c]) << x << "," << y;
 
-    // Painting on the QImage never reaches the decoded picture.
-    if (!watch.expired()) {
+    // Painting on the QImage never reaches the decoded picture: Qt paints on a copy.
+    if (const std::shared_ptr<const imaging::Image> still = watch.lock()) {
         copy.setPixelColor(0, 0, QColor(1, 2, 3));
-        EXPECT_EQ(watch.lock()->pixel(0, 0)[0], expected.pixel(0, 0)[0]);
+        EXPECT_NE(copy.constBits(), still->data());
+        EXPECT_EQ(still->pixel(0, 0)[0], expected.pixel(0, 0)[0]);
     }
     copy = QImage();
     EXPECT_TRUE(watch.expired()) << "the last QImage let the pixels go";
