@@ -1,6 +1,7 @@
 #include "image/DecodedImage.h"
 
 #include "imaging/Imaging.h"
+#include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
 #include "widgets/QImageFrom.h"
 
@@ -17,15 +18,17 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         if (!previewBox.isEmpty()) {
             Preview reduced = DecodePreview(path, previewBox);
             if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
-                QImage shown = widgets::ToQImage(reduced.picture);
+                QImage shown = widgets::ToQImage(
+                    std::make_shared<const imaging::Image>(std::move(reduced.picture)));
                 promise.addResult(DecodedImage{{}, {}, std::move(shown), true, reduced.fullSize});
             }
             if (promise.isCanceled())
                 return;
         }
         try {
-            imaging::Image picture = imaging::loadImage(path.toStdString());
-            QImage shown = widgets::ToQImage(picture);
+            auto picture =
+                std::make_shared<const imaging::Image>(imaging::loadImage(path.toStdString()));
+            QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
             promise.addResult(DecodedImage{std::move(picture), {}, std::move(shown), false, {}});
         } catch (const imaging::ImagingError& error) {
             promise.addResult(
@@ -40,20 +43,31 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
 
 Preview DecodePreview(const QString& path, const QSize& box) {
     try {
-        const imaging::ImageInfo info = imaging::readImageInfo(path.toStdString());
-        const bool turned = info.orientation >= 5 && info.orientation <= 8;
+        // Neither step decodes a large image whole: the header gives the full size and the
+        // preview is shrunk while it decodes.
+        const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());
         imaging::LoadOptions options;
         options.maxWidth = box.width();
         options.maxHeight = box.height();
         options.filter = imaging::Filter::Linear;
-        return {imaging::loadImage(path.toStdString(), options),
-                turned ? QSize(info.height, info.width) : QSize(info.width, info.height)};
+        imaging::Image picture = imaging::loadImageShrunk(path.toStdString(), options);
+        QSize fullSize = header ? QSize(header->width, header->height) : QSize();
+        if (header && header->orientation >= 5 && header->orientation <= 8)
+            fullSize.transpose();
+        if (fullSize.isEmpty())
+            fullSize = QSize(picture.width(), picture.height()); // no preview then
+        return {std::move(picture), fullSize};
     } catch (const imaging::ImagingError&) {
         return {}; // the full decode reports the error
     }
 }
 
-void Prefetcher::Keep(const QStringList& paths) {
+std::uint64_t DecodedBytes(const QString& path) {
+    const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());
+    return header ? imaging::decodedBytes(*header) : 0;
+}
+
+void Prefetcher::Keep(const QStringList& paths, std::uint64_t shownBytes) {
     for (auto it = entries.begin(); it != entries.end();) {
         if (paths.contains(it.key())) {
             ++it;
@@ -62,12 +76,29 @@ void Prefetcher::Keep(const QStringList& paths) {
         it->future.cancel(); // no longer wanted: stop it rather than let it run on
         it = entries.erase(it);
     }
+    std::uint64_t used = shownBytes;
+    int kept = 0;
     for (const QString& path : paths) {
-        if (entries.contains(path) || entries.size() >= capacity || path.isEmpty())
+        if (path.isEmpty())
+            continue;
+        const auto existing = entries.find(path);
+        const std::uint64_t bytes =
+            existing != entries.end() ? existing->bytes : DecodedBytes(path);
+        const bool fits = kept < capacity && bytes <= budget && used <= budget - bytes;
+        if (!fits) {
+            if (existing != entries.end()) {
+                existing->future.cancel();
+                entries.erase(existing);
+            }
+            continue;
+        }
+        used += bytes;
+        ++kept;
+        if (existing != entries.end())
             continue;
         const QFileInfo info(path);
         entries.insert(path, {DecodeLater(path, {}, widgets::JobPriority::Prefetch),
-                              info.lastModified(), info.size()});
+                              info.lastModified(), info.size(), bytes});
     }
 }
 

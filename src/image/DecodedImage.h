@@ -12,11 +12,15 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
 
 namespace vistorn {
 
 struct DecodedImage {
-    imaging::Image picture;
+    // Shared with `shown`, which draws from the same pixels; never changed once decoded.
+    std::shared_ptr<const imaging::Image> picture;
     QString error;        // empty when the picture decoded
     QImage shown;         // the picture ready to draw, made on the worker too
     bool preview = false; // a reduced decode that the full one follows
@@ -39,14 +43,26 @@ Preview DecodePreview(const QString& path, const QSize& box);
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox = {},
                                   int priority = widgets::JobPriority::Shown);
 
-// Decodes ahead the images the user is likely to show next. A decode is only
-// handed out while the file is unchanged since it started.
+// Bytes the decode of `path` takes in memory, read from the file's header; a guess from
+// the file's size when the header does not tell.
+std::uint64_t DecodedBytes(const QString& path);
+
+// Decodes ahead the images the user is likely to show next, as far as they fit a memory
+// budget for decoded images together with the one on screen. A decode is only handed out
+// while the file is unchanged since it started.
 class Prefetcher {
 public:
-    explicit Prefetcher(int kept = 2) : capacity(kept) {}
+    static constexpr std::uint64_t DefaultBudget = std::uint64_t(512) << 20;
 
-    // Keeps decodes of exactly these files, starting the missing ones.
-    void Keep(const QStringList& paths);
+    explicit Prefetcher(int kept = 2, std::uint64_t bytes = DefaultBudget)
+        : capacity(kept), budget(bytes) {}
+
+    // Keeps decodes of these files, the first most wanted, starting the missing ones; a
+    // file whose decode would take the total, `shownBytes` of the picture on screen
+    // included, over the budget is left out.
+    void Keep(const QStringList& paths, std::uint64_t shownBytes = 0);
+    // The files whose decodes are kept.
+    QStringList Kept() const { return entries.keys(); }
     // The decode of `path` when one is kept and still valid; it is handed over, not kept.
     std::optional<QFuture<DecodedImage>> Take(const QString& path);
     void Clear();
@@ -56,8 +72,10 @@ private:
         QFuture<DecodedImage> future;
         QDateTime modified;
         qint64 size = 0;
+        std::uint64_t bytes = 0; // of the decoded picture, as estimated
     };
     int capacity;
+    std::uint64_t budget;
     QHash<QString, Entry> entries;
 };
 

@@ -220,11 +220,12 @@ const imaging::Image& KvImageEn::Picture() {
         pending.waitForFinished();
         takeDecode();
     }
-    return picture;
+    static const imaging::Image none;
+    return picture ? *picture : none;
 }
 
 void KvImageEn::SetPicture(imaging::Image newPicture) {
-    picture = std::move(newPicture);
+    picture = std::make_shared<const imaging::Image>(std::move(newPicture));
     View->clearSelection();
     showPicture();
 }
@@ -256,7 +257,16 @@ void KvImageEn::Blank() {
 }
 
 void KvImageEn::Prefetch(const QStringList& paths) {
-    prefetcher.Keep(paths);
+    // The picture on screen counts against the budget; while it decodes, by its header.
+    std::uint64_t shownBytes = 0;
+    if (picture)
+        shownBytes = picture->byteCount() +
+                     (picture->channels() == 2
+                          ? std::uint64_t(picture->width()) * std::uint64_t(picture->height()) * 4
+                          : 0);
+    else if (!FileName.isEmpty())
+        shownBytes = DecodedBytes(FileName);
+    prefetcher.Keep(paths, shownBytes);
 }
 
 void KvImageEn::Save(const QString& fileName) {

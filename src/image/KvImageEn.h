@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <memory>
 
 class QComboBox;
 class QSlider;
@@ -107,7 +108,9 @@ private:
     void showPicture();
     void stampFile();
 
-    imaging::Image picture;
+    // Shared with the QImage on screen, which draws from the same pixels; an edit makes a
+    // new picture rather than changing this one.
+    std::shared_ptr<const imaging::Image> picture;
     QFuture<DecodedImage> pending;
     QFutureWatcher<DecodedImage> pendingWatcher;
     QString loadError;

@@ -150,7 +150,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
                           .arg(name, QString::fromUtf8(error.what())));
     }
     viewer->ClearEdits();
-    group->RefreshImage(group->CurrentIndex);
+    group->FileWritten(file);
     return true;
 }
 

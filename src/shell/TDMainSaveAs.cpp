@@ -62,6 +62,7 @@ void TDMain::MSaveImageAsClick() {
     // file again, so a later settle does not apply them a second time.
     const QFileInfo target(dialog->TargetFile());
     const bool wroteCurrent = target.canonicalFilePath() == QFileInfo(file).canonicalFilePath();
+    group->FileWritten(dialog->TargetFile());
     group->OpenFolder(CurrentFolder());
     if (!group)
         return; // a close came in while the folder filled

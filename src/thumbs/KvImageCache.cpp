@@ -273,7 +273,8 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
         CurrentSubfolder = SubfolderFor(CurrentFolder, true);
     const QString thumb =
         storable ? CacheFolder + CurrentSubfolder + QLatin1Char('/') + name : QString();
-    if (storable && IsValid(name, *stamp, thumb)) {
+    const quint64 mark = WrittenMark(imagePath);
+    if (storable && mark == 0 && IsValid(name, *stamp, thumb)) {
         if (Strip)
             Strip->setFilter(widgets::ThumbStrip::Filter::None);
         ShowFromSource(itemIndex, thumb);
@@ -295,6 +296,7 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
     job.height = ThumbHeight;
     job.quality = ThumbQuality;
     job.otherFilter = Strip ? ImagingFilter(Strip->filter()) : imaging::Filter::Linear;
+    job.writtenMark = mark;
     ++queued;
     jobs->Queue(std::move(job));
     return thumb;
@@ -322,7 +324,11 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
         FolderBytes += result.newSize - result.oldSize;
         TotalBytes += result.newSize - result.oldSize;
         FileSizes.SetValue(job.name, result.newSize);
-        FileDates.SetValue(job.name, job.stamp);
+        // Written again after this job was queued: the thumbnail may show the old content.
+        const quint64 latest = WrittenMark(job.imagePath);
+        FileDates.SetValue(job.name, latest > job.writtenMark ? 0 : job.stamp);
+        if (latest != 0 && latest == job.writtenMark)
+            written.remove(QFileInfo(job.imagePath).canonicalFilePath());
     }
     if (Strip && job.index >= 0 && job.index < Strip->count()) {
         Strip->setItemSource(job.index, result.written ? job.thumb : job.imagePath);
@@ -373,6 +379,41 @@ void KvImageCache::Clear() {
     FolderBytes = 0;
     CurrentSubfolder.clear();
     Load();
+}
+
+// The entry's stamp becomes 0, which no file time matches, so the thumbnail is remade
+// on this run or the next even if the remake is never finished now.
+void KvImageCache::FileWritten(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (canonical.isEmpty())
+        return;
+    written.insert(canonical, ++writes);
+    const QString name = file.fileName();
+    QString folder = file.path() + QLatin1Char('/');
+    if (!CurrentFolder.isEmpty() && folder != CurrentFolder &&
+        QDir(folder).canonicalPath() == QDir(CurrentFolder).canonicalPath())
+        folder = CurrentFolder;
+    if (folder == CurrentFolder && !CurrentFolder.isEmpty()) {
+        if (FileDates.Contains(name))
+            FileDates.SetValue(name, 0);
+        return;
+    }
+    const QString subfolder = SubfolderFor(folder, false);
+    if (subfolder.isEmpty())
+        return;
+    NameValueList dates;
+    const QString list = CacheFolder + subfolder + QLatin1Char('/') + FileDatesName;
+    if (dates.Load(list) && dates.Contains(name)) {
+        dates.SetValue(name, 0);
+        dates.Save(list);
+    }
+}
+
+quint64 KvImageCache::WrittenMark(const QString& imagePath) const {
+    if (written.isEmpty())
+        return 0;
+    return written.value(QFileInfo(imagePath).canonicalFilePath(), 0);
 }
 
 void KvImageCache::Release() {

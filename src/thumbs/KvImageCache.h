@@ -13,6 +13,7 @@
 #include "thumbs/ThumbnailJobs.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     void SetSizes(int width, int height, qint64 maxCacheSize, int quality);
     void Evict();
     void Clear();
+    // The program itself wrote the image at `path`: its thumbnail is remade the next time
+    // it is asked for, even when the file's time (in whole minutes) looks unchanged.
+    void FileWritten(const QString& path);
     // Ends the work: nothing more is started, the running workers are waited
     // for, what they made is kept, and the cache is saved. The destructor
     // does the same when it has not been done.
@@ -92,11 +96,17 @@ private:
     void ReadFolderLists();
     void SaveFolderLists();
     QString HeaderText() const;
+    quint64 WrittenMark(const QString& imagePath) const;
 
     ThumbnailJobs* jobs = nullptr;
     int queued = 0;
     int finished = 0;
     bool released = false;
+    // Images this program wrote whose thumbnails are not yet remade, by canonical path;
+    // the value tells one write from the next, so only a thumbnail made after the last
+    // write settles it.
+    QHash<QString, quint64> written;
+    quint64 writes = 0;
 };
 
 } // namespace vistorn

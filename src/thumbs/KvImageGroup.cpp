@@ -11,6 +11,7 @@
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -64,8 +65,9 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     strip = thumbStrip;
     if (!CacheFolder.isEmpty()) {
         cache = new KvImageCache(CacheFolder, strip, this);
-        SetThumbSettings(96, 96, 100000000, 80);
-        cache->Load(); // the sizes stored with the cache stand until the start-up settings arrive
+        // The sizes stored with the cache stand until the start-up settings arrive.
+        takeThumbValues(96, 96, 80);
+        layOutStrip();
     }
     viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
@@ -88,9 +90,11 @@ void KvImageGroup::takeThumbValues(int width, int height, int quality) {
 void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
     takeThumbValues(width, height, quality);
     if (cache) {
+        // Thumbnails stored at another size would be drawn in cells they do not fit and
+        // never remade, as their images have not changed: such a cache starts afresh.
         // The group's settled values, so a missing setting never gives the cache a zero size.
-        cache->ThumbWidth = ThumbWidth;
-        cache->ThumbHeight = ThumbHeight;
+        if (cache->ThumbWidth != ThumbWidth || cache->ThumbHeight != ThumbHeight)
+            cache->SetSizes(ThumbWidth, ThumbHeight, 0, ThumbQuality);
         cache->ThumbQuality = ThumbQuality;
     }
     layOutStrip();
@@ -349,6 +353,33 @@ void KvImageGroup::RefreshImage(int index) {
         return;
     strip->setItemSource(index, CurrentFile);
     strip->redrawItem(index);
+}
+
+void KvImageGroup::FileWritten(const QString& path) {
+    if (path.isEmpty())
+        return;
+    if (cache)
+        cache->FileWritten(path);
+    const int index = indexOfFile(path);
+    if (index < 0 || !strip || index >= strip->count())
+        return;
+    if (!cache) {
+        strip->setItemSource(index, Files.at(index));
+        strip->redrawItem(index);
+    } else if (index < nextThumb) {
+        cache->GetThumb(Files.at(index), index); // the fill has passed it: remake it now
+    }
+}
+
+// The index of the listed image that is the file at `path`, however the path is spelled.
+int KvImageGroup::indexOfFile(const QString& path) const {
+    const int index = int(Files.indexOf(path));
+    if (index >= 0)
+        return index;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty() || QFileInfo(canonical).path() != QDir(Folder).canonicalPath())
+        return -1;
+    return int(Names.indexOf(QFileInfo(canonical).fileName()));
 }
 
 void KvImageGroup::Release() {

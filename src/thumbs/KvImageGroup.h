@@ -51,6 +51,10 @@ public:
     // Deletes an image file (-1: the current one); returns whether it was deleted.
     bool DeleteImage(int index);
     void RefreshImage(int index);
+    // The program has written `path` (a saved edit, Save As): its thumbnail and cache
+    // entries are remade even when its time and size look unchanged, at once when it is
+    // listed in the open folder, otherwise when its folder is next opened.
+    void FileWritten(const QString& path);
     // Ends the group: stops the fill, saves the cache and frees the group from the event
     // loop, so a caller below this call may still return through it.
     void Release();
@@ -87,6 +91,7 @@ private:
     void selectInStrip(int index);
     void prefetchNeighbours(int index);
     int resolve(int index) const;
+    int indexOfFile(const QString& path) const;
     QString validatedNewName(const QString& oldName, const QString& newName) const;
 
     KvImageCache* cache = nullptr;

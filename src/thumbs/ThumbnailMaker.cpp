@@ -3,6 +3,7 @@
 #include "imaging/ImageLoader.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/PixelAdjustments.h"
+#include "imaging/ShrinkOnLoad.h"
 
 #include <exception>
 
@@ -50,7 +51,8 @@ Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
         options.maxHeight = qMax(1, height);
         options.filter = ThumbFilter(quality, otherFilter);
         options.applyOrientation = true;
-        made.image = imaging::loadImage(path.toStdString(), options);
+        // A large picture is shrunk while it decodes, never held whole.
+        made.image = imaging::loadImageShrunk(path.toStdString(), options);
         // Small files, and no orientation tag to turn the upright pixels a second time.
         made.image.metadata() = {};
         if (quality < 2)

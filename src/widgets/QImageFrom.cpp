@@ -4,6 +4,46 @@
 
 namespace vistorn::widgets {
 
+namespace {
+
+QImage::Format WrappableFormat(int channels) {
+    switch (channels) {
+    case 1:
+        return QImage::Format_Grayscale8;
+    case 3:
+        return QImage::Format_RGB888;
+    case 4:
+        return QImage::Format_RGBA8888;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+using SharedPixels = std::shared_ptr<const imaging::Image>;
+
+void ReleaseShare(void* share) {
+    delete static_cast<SharedPixels*>(share);
+}
+
+} // namespace
+
+QImage ToQImage(std::shared_ptr<const imaging::Image> image) {
+    if (!image || image->empty())
+        return {};
+    const QImage::Format format = WrappableFormat(image->channels());
+    if (format == QImage::Format_Invalid)
+        return ToQImage(*image);
+    // Rows are padded to 4 bytes and the block is malloc-aligned, as QImage requires.
+    const std::uint8_t* pixels = image->data();
+    const int width = image->width(), height = image->height();
+    const auto stride = qsizetype(image->stride());
+    auto* share = new SharedPixels(std::move(image));
+    QImage wrapped(pixels, width, height, stride, format, ReleaseShare, share);
+    if (wrapped.isNull())
+        ReleaseShare(share); // Qt refused the block and keeps no cleanup
+    return wrapped;
+}
+
 QImage ToQImage(const imaging::Image& image) {
     if (image.empty())
         return {};

@@ -4,12 +4,19 @@
 #include "imaging/Image.h"
 
 #include <QImage>
+#include <memory>
 
 namespace vistorn::widgets {
 
 // A deep copy of `image` as a QImage (grey, grey + alpha, RGB or RGBA kept as such, alpha
 // not premultiplied); a null QImage for an empty image. The copy outlives `image`.
 QImage ToQImage(const imaging::Image& image);
+
+// `image` as a QImage over the same pixels, without a copy, where Qt has the format (grey,
+// RGB, RGBA; grey + alpha is copied into RGBA). The QImage and every copy of it keep the
+// pixels alive through a share of `image`. The pixels are read-only through it: writing
+// to the QImage makes Qt detach it into a copy of its own first.
+QImage ToQImage(std::shared_ptr<const imaging::Image> image);
 
 // The inverse: grey QImages become one channel, those with alpha RGBA (not premultiplied),
 // all others RGB. An empty image for a null QImage.

@@ -1,5 +1,6 @@
 #include "widgets/ThumbnailLoader.h"
 
+#include "imaging/ShrinkOnLoad.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFile>
@@ -14,7 +15,7 @@ namespace {
 // Runs on any thread. A null image when the file cannot be decoded, whatever the reason.
 QImage decodeThumbnail(const std::string& path, const imaging::LoadOptions& options) {
     try {
-        const imaging::Image image = imaging::loadImage(path, options);
+        const imaging::Image image = imaging::loadImageShrunk(path, options);
         const QImage wrapped = ToQImage(image);
         // Painting premultiplied pixels is the fast path; convert here, not on every paint.
         return wrapped.convertToFormat(image.hasAlpha() ? QImage::Format_ARGB32_Premultiplied

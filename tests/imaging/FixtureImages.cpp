@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace vistorn::imaging::testing {
 
@@ -131,6 +132,107 @@ std::vector<std::uint8_t> exifWithOrientation(int orientation, bool bigEndian) {
     u16(exif, 0);
     u32(exif, 0); // no next directory
     return exif;
+}
+
+namespace {
+
+void writeChunk(std::ofstream& out, const char* type, const std::vector<std::uint8_t>& data) {
+    const auto big = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v >> 24), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 8), std::uint8_t(v)};
+    };
+    std::vector<std::uint8_t> chunk = big(std::uint32_t(data.size()));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const auto crc = std::uint32_t(::crc32(0, chunk.data() + 4, uInt(chunk.size() - 4)));
+    const auto crcBytes = big(crc);
+    chunk.insert(chunk.end(), crcBytes.begin(), crcBytes.end());
+    out.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()));
+}
+
+std::uint64_t statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024; // the line is in kB
+    return 0;
+}
+
+} // namespace
+
+void writeLargePng(const std::string& path, int width, int height) {
+    std::ofstream out(path, std::ios::binary);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.write(reinterpret_cast<const char*>(signature), sizeof signature);
+    std::vector<std::uint8_t> header = {std::uint8_t(width >> 24),
+                                        std::uint8_t(width >> 16),
+                                        std::uint8_t(width >> 8),
+                                        std::uint8_t(width),
+                                        std::uint8_t(height >> 24),
+                                        std::uint8_t(height >> 16),
+                                        std::uint8_t(height >> 8),
+                                        std::uint8_t(height),
+                                        8,
+                                        2,
+                                        0,
+                                        0,
+                                        0}; // 8 bits, RGB
+    writeChunk(out, "IHDR", header);
+
+    z_stream zip{};
+    if (deflateInit(&zip, Z_BEST_SPEED) != Z_OK)
+        throw std::runtime_error("deflateInit failed");
+    std::vector<std::uint8_t> compressed(1 << 20);
+    const auto feed = [&](std::vector<std::uint8_t>& row, int flush) {
+        zip.next_in = row.data();
+        zip.avail_in = uInt(row.size());
+        do {
+            zip.next_out = compressed.data();
+            zip.avail_out = uInt(compressed.size());
+            deflate(&zip, flush);
+            const std::size_t produced = compressed.size() - zip.avail_out;
+            if (produced > 0)
+                writeChunk(out, "IDAT", {compressed.begin(), compressed.begin() + produced});
+        } while (zip.avail_out == 0);
+    };
+    std::vector<std::uint8_t> row(1 + std::size_t(width) * 3);
+    int band = -1;
+    for (int y = 0; y < height; ++y) {
+        const int thisBand = y * 10 / height;
+        if (thisBand != band) { // the first row of a band in full, the others "same as above"
+            band = thisBand;
+            row[0] = 0;
+            for (int x = 0; x < width; ++x) {
+                row[1 + 3 * std::size_t(x)] = std::uint8_t(x * 255 / std::max(1, width - 1));
+                row[2 + 3 * std::size_t(x)] = std::uint8_t(band * 25);
+                row[3 + 3 * std::size_t(x)] = 100;
+            }
+        } else if (row[0] == 0) {
+            row.assign(row.size(), 0);
+            row[0] = 2; // the Up filter
+        }
+        feed(row, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+    }
+    deflateEnd(&zip);
+    writeChunk(out, "IEND", {});
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return bool(clear) && peakResidentBytes() <= residentBytes() + (8u << 20);
+}
+
+std::uint64_t residentBytes() {
+    return statusBytes("VmRSS");
+}
+
+std::uint64_t peakResidentBytes() {
+    return statusBytes("VmHWM");
 }
 
 } // namespace vistorn::imaging::testing

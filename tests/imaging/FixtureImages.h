@@ -36,6 +36,18 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // Largest difference of any channel value; images must have the same shape.
 int maxDifference(const Image& a, const Image& b);
 
+// Writes a width × height RGB PNG without ever holding its pixels: red runs across, green
+// steps down in ten bands, so the file stays small (a few hundred KB for 10000 × 10000)
+// while its decode is huge.
+void writeLargePng(const std::string& path, int width, int height);
+
+// The process's peak resident memory is set back to what it holds now (Linux); false
+// when the system does not allow it.
+bool resetPeakMemory();
+// Resident and peak resident memory of this process, in bytes.
+std::uint64_t residentBytes();
+std::uint64_t peakResidentBytes();
+
 // Runs a shell command, returns its exit status.
 int run(const std::string& command);
 bool haveTool(const std::string& name);

@@ -2,17 +2,22 @@
 
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
+#include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/time.h>
 #include <utility>
 #include <vector>
 
@@ -20,10 +25,22 @@ using namespace vistorn;
 
 namespace {
 
-void writePicture(const QString& path, int grey = 128) {
-    imaging::Image image(8, 6, 3);
+void writePicture(const QString& path, int grey = 128, int width = 8, int height = 6) {
+    imaging::Image image(width, height, 3);
     std::fill(image.data(), image.data() + image.byteCount(), std::uint8_t(grey));
     imaging::saveImage(image, path.toStdString());
+}
+
+// Sets a file's last-write time, as a second save within the same minute leaves it.
+void setModified(const QString& path, const QDateTime& when) {
+    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+// The grey level of the middle pixel of an image file.
+int greyOf(const QString& path) {
+    const imaging::Image image = imaging::loadImage(path.toStdString());
+    return image.empty() ? -1 : image.pixel(image.width() / 2, image.height() / 2)[0];
 }
 
 class KvImageGroupTest : public ::testing::Test {
@@ -49,6 +66,19 @@ protected:
         for (const QString& name : names)
             writePicture(pictures.file(name));
     }
+    // Opens the folder and waits until every thumbnail has come back.
+    void openAndFill(const QString& folder) {
+        group->OpenFolder(folder);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 30000));
+    }
+    // A second run of the program over the same cache.
+    void restart() {
+        group->Release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        group = new KvImageGroup(cacheHome.path() + "cache/");
+        group->Attach(&view, &strip);
+    }
+    QString cached(const QString& name) const { return cacheHome.path() + "cache/dir0/" + name; }
     QStringList captions() const {
         QStringList list;
         for (int i = 0; i < strip.count(); ++i)
@@ -210,6 +240,86 @@ TEST_F(KvImageGroupTest, RapidFolderChangesAndACloseMidFillEndOnTheLastFolder) {
     std::exchange(group, nullptr)->Release();
     EXPECT_FALSE(closing.isNull()); // callers below Release may still return through it
     EXPECT_TRUE(QTest::qWaitFor([&closing] { return closing.isNull(); }, 5000));
+}
+
+struct WrittenCase {
+    const char* what;
+    bool reopen;  // Save As lists the folder again afterwards
+    bool restart; // the next run of the program opens the folder
+};
+
+class FileWrittenTest : public KvImageGroupTest,
+                        public ::testing::WithParamInterface<WrittenCase> {};
+
+// A file the program writes twice within a minute keeps its time in whole minutes (and
+// here its size): only being told of the write can bring its new thumbnail.
+TEST_P(FileWrittenTest, AFileWrittenWithinTheSameMinuteGetsItsNewThumbnail) {
+    const WrittenCase& c = GetParam();
+    const QString path = pictures.file("edited.png");
+    writePicture(pictures.file("before.png"), 50, 40, 30);
+    writePicture(path, 200, 40, 30);
+    const QDateTime saved = QDateTime::currentDateTime().addSecs(-600);
+    setModified(path, saved);
+    openAndFill(pictures.path());
+    ASSERT_EQ(greyOf(cached("edited.png")), 200);
+
+    writePicture(path, 30, 40, 30);
+    setModified(path, saved);
+    group->FileWritten(path);
+    if (c.restart) {
+        restart();
+        group->SetThumbSettings(96, 96, 100000000, 1);
+    }
+    if (c.reopen || c.restart)
+        group->OpenFolder(pictures.path());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 30000));
+    EXPECT_EQ(greyOf(cached("edited.png")), 30);
+    EXPECT_EQ(greyOf(cached("before.png")), 50);
+    EXPECT_EQ(strip.itemSource(1), cached("edited.png"));
+    EXPECT_EQ(QColor(strip.loadItemNow(1).pixel(20, 15)), QColor(30, 30, 30));
+
+    // Settled: a later visit takes the new thumbnail as valid and makes nothing.
+    QSignalSpy made(group->Cache(), &KvImageCache::thumbnailMade);
+    openAndFill(pictures.path());
+    EXPECT_EQ(made.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileWrittenTest,
+                         ::testing::Values(WrittenCase{"SavedEdit", false, false},
+                                           WrittenCase{"SaveAsThenReopen", true, false},
+                                           WrittenCase{"NextRun", false, true}),
+                         [](const auto& tested) { return std::string(tested.param.what); });
+
+// The cache was filled at one thumbnail size; the program starts with another in its
+// settings. The old small thumbnails must not be taken for the new cells.
+TEST_F(KvImageGroupTest, AThumbnailSizeChangedBetweenRunsRemakesTheCache) {
+    writePicture(pictures.file("wide.png"), 90, 400, 300);
+    group->SetThumbSettings(96, 96, 100000000, 1);
+    openAndFill(pictures.path());
+    ASSERT_EQ(imaging::loadImage(cached("wide.png").toStdString()).width(), 96);
+
+    for (const auto& [width, height] : {std::pair(160, 160), std::pair(160, 200)}) {
+        restart();
+        group->SetThumbSettings(width, height, 100000000, 1);
+        openAndFill(pictures.path());
+        const imaging::Image thumb = imaging::loadImage(cached("wide.png").toStdString());
+        EXPECT_EQ(thumb.width(), 160) << height;
+        EXPECT_EQ(thumb.height(), 120) << height;
+        group->Release(); // writes the header
+        QFile header(cacheHome.path() + "cache/dirnums.dat");
+        ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = header.readAll().split('\n');
+        ASSERT_GE(lines.size(), 6);
+        EXPECT_EQ(lines.at(3).trimmed(), QByteArray::number(width));
+        EXPECT_EQ(lines.at(4).trimmed(), QByteArray::number(height));
+    }
+    // The same size again keeps the cache: nothing is remade.
+    restart();
+    group->SetThumbSettings(160, 200, 100000000, 1);
+    QSignalSpy made(group->Cache(), &KvImageCache::thumbnailMade);
+    openAndFill(pictures.path());
+    EXPECT_EQ(made.count(), 0);
+    EXPECT_EQ(strip.itemSource(0), cached("wide.png"));
 }
 
 } // namespace

@@ -106,4 +106,26 @@ TEST(ThumbnailMaker, ReportsWhatItCannotDecode) {
         MakeThumbnail(QString::fromStdString(dir.file("absent.jpg")), 96, 96, 0, "jpg").ok());
 }
 
+// Three such files once took the program to 3.3 GB: memory must follow the file, not
+// the pixels it declares.
+TEST(ThumbnailMaker, AHugePngCostsMemoryLikeItsFileNotItsPixels) {
+    constexpr std::uint64_t MiB = 1u << 20;
+    fixtures::TempDir dir;
+    const std::string path = dir.file("huge.png");
+    fixtures::writeLargePng(path, 10000, 10000);
+    if (!fixtures::resetPeakMemory())
+        GTEST_SKIP() << "the peak memory of this process cannot be measured here";
+    const std::uint64_t before = fixtures::residentBytes();
+
+    const Thumbnail made = MakeThumbnail(QString::fromStdString(path), 96, 96, 0, "png");
+
+    const std::uint64_t rise = fixtures::peakResidentBytes() - before;
+    EXPECT_LT(rise, 100 * MiB) << "a whole decode takes 300 MB; this took " << rise / MiB;
+    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    EXPECT_EQ(made.image.width(), 96);
+    EXPECT_EQ(made.image.height(), 96);
+    const imaging::Image back = imaging::decodeImage(made.bytes, "png");
+    EXPECT_GT(back.pixel(94, 48)[0], 230); // red runs across the picture
+}
+
 } // namespace

@@ -1,0 +1,233 @@
+#include "imaging/ShrinkOnLoad.h"
+
+#include "imaging/FileBytes.h"
+#include "imaging/Geometry.h"
+#include "imaging/ImagingError.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/JpegMarkers.h"
+#include "imaging/Limits.h"
+#include "imaging/VipsBackend.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vips/vips8>
+
+namespace vistorn::imaging {
+
+using vips::VImage;
+
+namespace {
+
+// Enough for the header of every format libvips reads here.
+constexpr std::size_t HeaderBytes = 64 * 1024;
+
+bool decodedByVips(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+    case ImageFormat::Gif:
+    case ImageFormat::Tiff:
+    case ImageFormat::Pnm:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jxl:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool turnsSideways(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// The start of a regular file; never opens a FIFO or a device.
+std::vector<std::uint8_t> readStart(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes(HeaderBytes);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(in.gcount() > 0 ? std::size_t(in.gcount()) : 0);
+    return bytes;
+}
+
+// Channels of the picture that the full decode makes of this vips image.
+int decodedChannels(const VImage& image) {
+    int bands = image.bands();
+    if (image.interpretation() == VIPS_INTERPRETATION_CMYK)
+        --bands; // CMYK becomes RGB
+    return bands < 1 ? 1 : (bands > 4 ? 4 : bands);
+}
+
+int orientationOf(const VImage& image) {
+    const int value =
+        image.get_typeof(VIPS_META_ORIENTATION) != 0 ? image.get_int(VIPS_META_ORIENTATION) : 1;
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+// Grey or sRGB, at most one alpha band, 8 bits per band, in our padded layout. Only ever
+// given thumbnail-sized images.
+Image toImage(VImage in) {
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    const bool colour = in.bands() >= 3 || in.interpretation() == VIPS_INTERPRETATION_CMYK;
+    try {
+        in = in.colourspace(colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
+    } catch (const vips::VError&) {
+        vips_error_clear(); // an unusual interpretation: keep the bands as they are
+    }
+    if (in.format() == VIPS_FORMAT_USHORT)
+        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
+    else if (in.format() != VIPS_FORMAT_UCHAR)
+        in = in.cast(VIPS_FORMAT_UCHAR);
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    checkPixelLimit(in.width(), in.height());
+    std::size_t size = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(in.write_to_memory(&size), &g_free);
+    Image image(in.width(), in.height(), in.bands());
+    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
+    if (!memory || size < rowBytes * std::size_t(in.height()))
+        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
+    const auto* source = static_cast<const std::uint8_t*>(memory.get());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
+    return image;
+}
+
+// libpng takes missing image data at the end for a mere warning and the shrunk picture
+// would come out partly grey; a walk over the chunks finds the cut before decoding.
+void requireCompletePng(std::span<const std::uint8_t> png) {
+    std::size_t position = 8;
+    while (position + 12 <= png.size()) {
+        const std::size_t length = (std::size_t(png[position]) << 24) |
+                                   (std::size_t(png[position + 1]) << 16) |
+                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
+        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
+            return;
+        position += 12 + length;
+    }
+    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
+}
+
+Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
+                     const LoadOptions& options, bool& tooSmallToShrink) {
+    ensureVipsStarted();
+    VipsBlob* raw = vips_blob_new(nullptr, bytes.data(), bytes.size());
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
+        raw, [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
+    try {
+        const VImage header =
+            VImage::new_from_buffer(bytes.data(), bytes.size(), "",
+                                    VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        checkPixelLimit(header.width(), header.height());
+        const bool sideways = options.applyOrientation && turnsSideways(orientationOf(header));
+        const int shownWidth = sideways ? header.height() : header.width();
+        const int shownHeight = sideways ? header.width() : header.height();
+        const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
+        // Shrunk to twice the fitted size by libvips; the last step is ours, so the size and
+        // the filter come out as a full decode would have them.
+        const int boxWidth = 2 * target.width, boxHeight = 2 * target.height;
+        tooSmallToShrink = shownWidth <= boxWidth && shownHeight <= boxHeight;
+        if (tooSmallToShrink)
+            return {};
+        if (format == ImageFormat::Png)
+            requireCompletePng(bytes);
+        const VImage shrunk =
+            VImage::thumbnail_buffer(blob.get(), boxWidth,
+                                     VImage::option()
+                                         ->set("height", boxHeight)
+                                         ->set("size", VIPS_SIZE_DOWN)
+                                         ->set("no_rotate", !options.applyOrientation)
+                                         ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        Image image = resample(toImage(shrunk), target.width, target.height, options.filter);
+        image.setSourceDepth(8 * image.channels());
+        return image;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw ImagingError(ImagingError::Kind::Corrupt, std::string("The ") + formatName(format) +
+                                                            " file is damaged or incomplete.");
+    }
+}
+
+} // namespace
+
+std::optional<ImageHeader> peekImage(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return std::nullopt;
+    ImageHeader header;
+    header.fileSize = std::filesystem::file_size(path, error);
+    header.format = sniffFormat(readStart(path), extensionOf(path));
+    if (header.format == ImageFormat::Unknown)
+        return std::nullopt;
+    try {
+        if (header.format == ImageFormat::Jpeg) {
+            // The frame header and EXIF nearly always lie in the first bytes; a file with
+            // large blocks in front of them is read whole.
+            std::vector<std::uint8_t> bytes = readStart(path);
+            JpegHeader jpeg;
+            try {
+                jpeg = readJpegHeader(bytes);
+            } catch (const ImagingError&) {
+                bytes = readFileBytes(path);
+                jpeg = readJpegHeader(bytes);
+            }
+            header.width = jpeg.width;
+            header.height = jpeg.height;
+            header.channels = jpeg.components == 1 ? 1 : 3;
+            try {
+                header.orientation = readExifOrientation(readJpegMetadata(bytes).exif);
+            } catch (const ImagingError&) {
+                header.orientation = 1; // the size is what the budget needs
+            }
+        } else if (decodedByVips(header.format)) {
+            ensureVipsStarted();
+            // Lazy: only the header is read until pixels are asked for, which they never are.
+            const VImage image = VImage::new_from_file(
+                path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+            header.width = image.width();
+            header.height = image.height();
+            header.channels = decodedChannels(image);
+            header.orientation = orientationOf(image);
+        }
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        header.width = header.height = header.channels = 0;
+    } catch (const ImagingError&) {
+        header.width = header.height = header.channels = 0;
+    }
+    return header;
+}
+
+std::uint64_t decodedBytes(const ImageHeader& header) {
+    if (header.width <= 0 || header.height <= 0 || header.channels <= 0)
+        return 4 * header.fileSize; // the small own decoders read files that compress little
+    const std::uint64_t stride =
+        (std::uint64_t(header.width) * std::uint64_t(header.channels) + 3) & ~std::uint64_t(3);
+    std::uint64_t bytes = stride * std::uint64_t(header.height);
+    if (header.channels == 2) // the screen takes grey with alpha only as a copy in RGBA
+        bytes += 4 * std::uint64_t(header.width) * std::uint64_t(header.height);
+    return bytes;
+}
+
+Image loadImageShrunk(const std::string& path, const LoadOptions& options) {
+    if (options.maxWidth <= 0 || options.maxHeight <= 0)
+        return loadImage(path, options);
+    const auto bytes = readFileBytes(path);
+    try {
+        const ImageFormat format = sniffFormat(bytes, extensionOf(path));
+        if (decodedByVips(format)) {
+            bool tooSmallToShrink = false;
+            Image image = shrinkWithVips(bytes, format, options, tooSmallToShrink);
+            if (!tooSmallToShrink)
+                return image;
+        }
+        return decodeImage(bytes, extensionOf(path), options);
+    } catch (const ImagingError& error) {
+        throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
+    }
+}
+
+} // namespace vistorn::imaging

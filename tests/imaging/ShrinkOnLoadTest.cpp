@@ -1,0 +1,134 @@
+#include "imaging/ShrinkOnLoad.h"
+
+#include "FixtureImages.h"
+#include "imaging/Geometry.h"
+#include "imaging/ImageLoader.h"
+#include "imaging/ImageSaver.h"
+#include "imaging/ImagingError.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vistorn::imaging {
+namespace {
+
+using testing::TempDir;
+
+constexpr std::uint64_t MiB = 1u << 20;
+
+LoadOptions Box(int width, int height, Filter filter = Filter::Lanczos3) {
+    LoadOptions options;
+    options.maxWidth = width;
+    options.maxHeight = height;
+    options.filter = filter;
+    return options;
+}
+
+// A 316 KB file that decodes to 300 MB: the thumbnail must cost memory like the file.
+TEST(ShrinkOnLoad, AHugePngBecomesAThumbnailWithoutBeingDecodedWhole) {
+    TempDir dir;
+    const std::string path = dir.file("huge.png");
+    testing::writeLargePng(path, 10000, 10000);
+    ASSERT_LT(std::filesystem::file_size(path), 2 * MiB);
+    if (!testing::resetPeakMemory())
+        GTEST_SKIP() << "the peak memory of this process cannot be measured here";
+    const std::uint64_t before = testing::residentBytes();
+
+    const Image thumb = loadImageShrunk(path, Box(96, 96));
+
+    const std::uint64_t rise = testing::peakResidentBytes() - before;
+    EXPECT_LT(rise, 100 * MiB) << "a whole decode takes 300 MB; this took " << rise / MiB;
+    ASSERT_EQ(thumb.width(), 96);
+    ASSERT_EQ(thumb.height(), 96);
+    ASSERT_EQ(thumb.channels(), 3);
+    // Red runs across, green steps down in bands, blue is even.
+    EXPECT_LT(thumb.pixel(1, 48)[0], 12);
+    EXPECT_GT(thumb.pixel(94, 48)[0], 243);
+    EXPECT_LT(thumb.pixel(48, 2)[1], 6);
+    EXPECT_NEAR(thumb.pixel(48, 93)[1], 225, 6);
+    EXPECT_NEAR(thumb.pixel(48, 48)[2], 100, 2);
+}
+
+TEST(ShrinkOnLoad, TheHeaderTellsTheDecodedSizeWithoutDecoding) {
+    TempDir dir;
+    const std::string path = dir.file("huge.png");
+    testing::writeLargePng(path, 10000, 8000);
+    const std::optional<ImageHeader> header = peekImage(path);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->format, ImageFormat::Png);
+    EXPECT_EQ(header->width, 10000);
+    EXPECT_EQ(header->height, 8000);
+    EXPECT_EQ(header->channels, 3);
+    EXPECT_EQ(decodedBytes(*header), std::uint64_t(30000) * 8000);
+
+    const std::string photo = dir.file("photo.jpg");
+    saveImage(testing::gradient(301, 200), photo);
+    const std::optional<ImageHeader> jpeg = peekImage(photo);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(decodedBytes(*jpeg), std::uint64_t(904) * 200); // rows padded to 4 bytes
+
+    testing::writeBytes(dir.file("notes.png"), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_FALSE(peekImage(dir.file("notes.png")));
+    EXPECT_FALSE(peekImage(dir.file("missing.png")));
+    EXPECT_FALSE(peekImage(dir.path().string()));
+}
+
+struct SameAsDecodeCase {
+    const char* name;
+    int width;
+    int height;
+    int channels;
+    int boxWidth;
+    int boxHeight;
+    Filter filter;
+};
+
+class ShrinkOnLoadSameAsDecode : public ::testing::TestWithParam<SameAsDecodeCase> {};
+
+// Shrunk or not, the picture has the size and, near enough, the pixels that a full decode
+// fitted into the box has.
+TEST_P(ShrinkOnLoadSameAsDecode, GivesTheSizeAndPixelsOfAFittedDecode) {
+    const SameAsDecodeCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.name);
+    saveImage(testing::gradient(c.width, c.height, c.channels), path);
+    const LoadOptions options = Box(c.boxWidth, c.boxHeight, c.filter);
+    const Image expected = loadImage(path, options);
+    const Image shrunk = loadImageShrunk(path, options);
+    ASSERT_EQ(shrunk.width(), expected.width());
+    ASSERT_EQ(shrunk.height(), expected.height());
+    ASSERT_EQ(shrunk.channels(), expected.channels());
+    EXPECT_LE(testing::maxDifference(shrunk, expected), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShrinkOnLoadSameAsDecode,
+    ::testing::Values(SameAsDecodeCase{"wide.png", 1200, 500, 3, 96, 96, Filter::Lanczos3},
+                      SameAsDecodeCase{"tall.tif", 300, 900, 3, 100, 100, Filter::Linear},
+                      SameAsDecodeCase{"alpha.png", 800, 800, 4, 64, 64, Filter::Linear},
+                      SameAsDecodeCase{"grey.png", 900, 600, 1, 90, 90, Filter::None},
+                      SameAsDecodeCase{"small.png", 150, 100, 3, 96, 96, Filter::Lanczos3},
+                      SameAsDecodeCase{"photo.jpg", 1000, 700, 3, 96, 96, Filter::Lanczos3}),
+    [](const auto& tested) {
+        std::string name = tested.param.name;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(ShrinkOnLoad, ACutLargePngIsRefusedWithAClearMessage) {
+    TempDir dir;
+    const std::string whole = dir.file("whole.png");
+    testing::writeLargePng(whole, 4000, 4000);
+    std::vector<std::uint8_t> bytes = testing::readBytes(whole);
+    bytes.resize(bytes.size() / 2);
+    const std::string cut = dir.file("cut.png");
+    testing::writeBytes(cut, bytes);
+    try {
+        loadImageShrunk(cut, Box(96, 96));
+        FAIL() << "a cut file gave a thumbnail";
+    } catch (const ImagingError& error) {
+        EXPECT_NE(std::string(error.what()).find("cut.png"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace vistorn::imaging
