@@ -240,7 +240,7 @@ TEST(ImageView, PreviewStandsInForTheFullImage) {
 
     // Selections are in the full image's pixels.
     f.view.setMouseMode(ImageView::MouseMode::Select);
-    drag(f.view.viewport(), {10, 60}, {49, 69});
+    drag(f.view.viewport(), {10, 60}, {50, 70});
     EXPECT_EQ(f.view.selection(), QRect(20, 20, 80, 20));
 
     // The full image takes the preview's place without moving anything.
