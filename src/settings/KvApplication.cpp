@@ -1,9 +1,8 @@
 #include "settings/KvApplication.h"
 
+#include "text/DataFile.h"
 #include "text/TextHelpers.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QWidget>
 
@@ -40,17 +39,17 @@ void KvApplication::read() {
     lines.clear();
     readFailed = false;
     lastError.clear();
-    QFile file(FileName());
-    if (!file.exists())
+    const DataFile file = ReadDataFile(FileName());
+    if (file.status == DataFile::Missing)
         return;
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.ok()) {
         readFailed = true;
         lastError = QStringLiteral("The settings file \"%1\" cannot be read (%2). Vistorn starts "
                                    "with its default settings and leaves the file as it is.")
-                        .arg(FileName(), file.errorString());
+                        .arg(FileName(), file.error);
         return;
     }
-    lines = splitLines(file.readAll());
+    lines = splitLines(file.bytes);
 }
 
 void KvApplication::Load() {
