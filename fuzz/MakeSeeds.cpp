@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
         1,   0,   8, 0, 1, 0, 0,   0,   0,   0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0,
         0,   0,   0, 0, 0, 0, 255, 255, 255, 0, 4,  1, 0, 0, 0,  4, 0, 1, 0, 1, 0, 0, 0, 1};
     write(root / "bmp", "rle8.bmp", rle);
+    // The same bitmap with the most negative height, which has no positive counterpart.
+    std::vector<std::uint8_t> intMinHeight = rle;
+    intMinHeight[22] = 0, intMinHeight[23] = 0, intMinHeight[24] = 0, intMinHeight[25] = 0x80;
+    write(root / "bmp", "int-min-height.bmp", intMinHeight);
+    write(root / "ico", "int-min-height.bmp", intMinHeight);
     // Run-length TGA, 2 × 2 true colour.
     std::vector<std::uint8_t> tga{0, 0,  10, 0,    0,   0, 0, 0,    0, 0, 0,   0, 2,   0, 2,
                                   0, 24, 0,  0x81, 255, 0, 0, 0x01, 0, 0, 255, 0, 255, 0};

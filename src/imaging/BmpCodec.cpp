@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 
 namespace vistorn::imaging {
 
@@ -75,8 +74,14 @@ DibHeader readDibHeader(ByteReader& in) {
     return h;
 }
 
-void validate(const DibHeader& h, int rows) {
-    if (h.width <= 0 || rows == 0 || h.width > 1'000'000 || std::abs(rows) > 1'000'000)
+// Heights are stored signed (negative for top-down); widen before negating, because the
+// most negative 32-bit value has no positive counterpart.
+std::int64_t rowCount(std::int64_t rows) {
+    return rows < 0 ? -rows : rows;
+}
+
+void validate(const DibHeader& h, std::int64_t rows) {
+    if (h.width <= 0 || rows == 0 || h.width > 1'000'000 || rowCount(rows) > 1'000'000)
         failCorrupt("impossible size.");
     switch (h.bitsPerPixel) {
     case 1:
@@ -99,7 +104,7 @@ void validate(const DibHeader& h, int rows) {
                        (h.bitsPerPixel == 16 || h.bitsPerPixel == 32));
     if (!fits)
         failCorrupt("unknown compression.");
-    checkPixelLimit(h.width, std::abs(rows));
+    checkPixelLimit(h.width, rowCount(rows));
 }
 
 std::vector<Rgba> readPalette(ByteReader& in, const DibHeader& h) {
@@ -247,7 +252,7 @@ Image readDirectRows(ByteReader& in, const DibHeader& h, int rows, bool topDown)
 // Decodes the pixel rows that follow the header and palette.
 Image decodePixels(ByteReader& in, const DibHeader& h, const std::vector<Rgba>& palette, int rows) {
     const bool topDown = h.height < 0;
-    const int count = std::abs(rows);
+    const int count = int(rowCount(rows)); // validated: at most a million
     Image image;
     if (h.bitsPerPixel <= 8) {
         if (palette.empty())
@@ -349,7 +354,7 @@ Image decodeIconDib(std::span<const std::uint8_t> dib) {
     ByteReader in(dib);
     DibHeader header = readDibHeader(in);
     const int rows = header.height / 2;
-    header.height = std::abs(header.height) / 2; // icons are always bottom-up
+    header.height = int(rowCount(header.height) / 2); // icons are always bottom-up
     validate(header, rows);
     const auto palette = readPalette(in, header);
     Image colours = decodePixels(in, header, palette, rows);

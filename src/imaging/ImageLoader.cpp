@@ -9,6 +9,7 @@
 #include "imaging/JpegMarkers.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PngChunks.h"
+#include "imaging/PnmCodec.h"
 #include "imaging/RawDecoder.h"
 #include "imaging/StoredDepth.h"
 #include "imaging/TgaCodec.h"
@@ -99,6 +100,7 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
         return image;
     }
     case ImageFormat::Pnm: {
+        checkPnmHeader(bytes);
         Image image = vipsDecode(bytes, format);
         image.setSourceDepth(pnmStoredDepth(bytes, image.sourceDepth()));
         return image;

@@ -1,10 +1,54 @@
 #include "imaging/PnmCodec.h"
 
+#include "imaging/ImagingError.h"
+#include "imaging/Limits.h"
 #include "imaging/PixelAdjustments.h"
 
+#include <climits>
 #include <string>
 
 namespace vistorn::imaging {
+
+namespace {
+
+[[noreturn]] void failCorrupt(const char* why) {
+    throw ImagingError(ImagingError::Kind::Corrupt, std::string("The PNM file is damaged: ") + why);
+}
+
+bool isBlank(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The next decimal number of the header, after blanks and "#" comments.
+std::int64_t headerNumber(std::span<const std::uint8_t> bytes, std::size_t& at) {
+    while (at < bytes.size() && (isBlank(bytes[at]) || bytes[at] == '#')) {
+        if (bytes[at] == '#')
+            while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r')
+                ++at;
+        else
+            ++at;
+    }
+    if (at >= bytes.size() || bytes[at] < '0' || bytes[at] > '9')
+        failCorrupt("the size is missing.");
+    std::int64_t value = 0;
+    for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+        value = value * 10 + (bytes[at] - '0');
+        if (value > INT_MAX)
+            failCorrupt("impossible size.");
+    }
+    return value;
+}
+
+} // namespace
+
+void checkPnmHeader(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] < '1' || bytes[1] > '6')
+        return; // not one of the plain or binary any-maps; the decoder decides
+    std::size_t at = 2;
+    const std::int64_t width = headerNumber(bytes, at);
+    const std::int64_t height = headerNumber(bytes, at);
+    checkPixelLimit(width, height);
+}
 
 std::vector<std::uint8_t> encodePnm(const Image& source, PnmKind kind) {
     const Image image =

@@ -3,6 +3,7 @@
 #include "imaging/Image.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -12,6 +13,11 @@ enum class PnmKind {
     Graymap, // P5: 8-bit grey
     Pixmap,  // P6: 24-bit colour
 };
+
+// Reads the width and height of a PNM header (P1 to P6) and refuses sizes that do not fit
+// an int or exceed the pixel limit, before the file reaches a decoder whose own reading of
+// the numbers would wrap around. Throws ImagingError(Corrupt or TooLarge).
+void checkPnmHeader(std::span<const std::uint8_t> bytes);
 
 // Binary portable any-map. Alpha is composited over white.
 std::vector<std::uint8_t> encodePnm(const Image& image, PnmKind kind);

@@ -1,10 +1,11 @@
 #include "settings/KvApplication.h"
 
+#include "text/DataFile.h"
 #include "text/TextHelpers.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
+#include <QScreen>
 #include <QWidget>
 
 namespace vistorn {
@@ -40,17 +41,17 @@ void KvApplication::read() {
     lines.clear();
     readFailed = false;
     lastError.clear();
-    QFile file(FileName());
-    if (!file.exists())
+    const DataFile file = ReadDataFile(FileName());
+    if (file.status == DataFile::Missing)
         return;
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+    if (!file.ok()) {
         readFailed = true;
         lastError = QStringLiteral("The settings file \"%1\" cannot be read (%2). Vistorn starts "
                                    "with its default settings and leaves the file as it is.")
-                        .arg(FileName(), file.errorString());
+                        .arg(FileName(), file.error);
         return;
     }
-    lines = splitLines(file.readAll());
+    lines = splitLines(file.bytes);
 }
 
 void KvApplication::Load() {
@@ -167,13 +168,66 @@ bool IsNormalState(const QWidget* window) {
              (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
 
+namespace {
+
+// A side smaller than this, or larger than twice the desktop, is no stored window size.
+constexpr int kMinimumSide = 200;
+// The design's outer size, for a window whose stored size is not sane.
+constexpr int kDesignWidth = 997;
+constexpr int kDesignHeight = 745;
+// How much of the top edge must lie on a screen for the user to grab and move the window.
+constexpr int kGrabWidth = 100;
+constexpr int kGrabHeight = 24;
+
+int saneSide(qint64 side, int desktopSide, int fallback) {
+    if (side < kMinimumSide || side > 2 * qint64(qMax(desktopSide, kMinimumSide)))
+        return fallback;
+    return int(side);
+}
+
+} // namespace
+
+QRect PlaceOnScreen(qint64 left, qint64 top, qint64 width, qint64 height, QSize least) {
+    QRect desktop;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens)
+        desktop |= screen->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect home = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int fallbackWidth = qMin(kDesignWidth, home.width());
+    const int fallbackHeight = qMin(kDesignHeight, home.height());
+    const int w = qMax(saneSide(width, desktop.width(), fallbackWidth), least.width());
+    const int h = qMax(saneSide(height, desktop.height(), fallbackHeight), least.height());
+    // Far-off positions are out of every screen; bounding them keeps the rectangle's
+    // arithmetic inside int.
+    const qint64 reach = qint64(1) << 24;
+    if (left > -reach && left < reach && top > -reach && top < reach) {
+        const QRect frame(int(left), int(top), w, h);
+        const QRect grip(frame.left(), frame.top(), frame.width(), qMin(kGrabHeight, h));
+        for (const QScreen* screen : screens) {
+            const QRect shared = grip & screen->availableGeometry();
+            if (shared.width() >= qMin(kGrabWidth, w) && shared.height() >= qMin(kGrabHeight, h))
+                return frame;
+        }
+    }
+    // Nowhere to be seen: centred on the primary screen, smaller than it (unless the window
+    // cannot be made that small).
+    // A tenth of the screen is left free, so the window manager's own frame fits too.
+    const QSize size(qMax(qMin(w, home.width() * 9 / 10), least.width()),
+                     qMax(qMin(h, home.height() * 9 / 10), least.height()));
+    return QRect(home.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
+
 void SetOuterGeometry(QWidget* window, int left, int top, int width, int height) {
     // The frame is known only once the window is shown; before that it counts as none.
     const QRect frame = window->frameGeometry();
     const int extraWidth = frame.width() - window->width();
     const int extraHeight = frame.height() - window->height();
-    window->resize(qMax(width - extraWidth, 1), qMax(height - extraHeight, 1));
-    window->move(left, top);
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize()) +
+                        QSize(extraWidth, extraHeight);
+    const QRect placed = PlaceOnScreen(left, top, width, height, least);
+    window->resize(qMax(placed.width() - extraWidth, 1), qMax(placed.height() - extraHeight, 1));
+    window->move(placed.topLeft());
 }
 
 } // namespace vistorn

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -56,7 +58,15 @@ qint64 DayNumber(const QDateTime& when);
 // Whether a window is neither maximised, minimised nor full screen.
 bool IsNormalState(const QWidget* window);
 
-// Places a window so that its outer frame has the given position and size.
+// The outer frame a stored window geometry gets: kept when its size is sane and its top
+// edge lies on a screen far enough to be grabbed; otherwise (a side below 200 pixels or
+// beyond twice the desktop) that side takes the design size, and a window that would be
+// off every screen is centred on the primary screen. No side is made smaller than `least`,
+// the window's own minimum.
+QRect PlaceOnScreen(qint64 left, qint64 top, qint64 width, qint64 height, QSize least = {});
+
+// Places a window so that its outer frame has the given position and size, brought onto
+// a screen by PlaceOnScreen.
 void SetOuterGeometry(QWidget* window, int left, int top, int width, int height);
 
 } // namespace vistorn

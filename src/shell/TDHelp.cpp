@@ -1,9 +1,11 @@
 #include "shell/TDHelp.h"
 
+#include "text/DataFile.h"
 #include "text/TextHelpers.h"
+#include "widgets/Prompter.h"
 
 #include <QComboBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBrowser>
@@ -11,6 +13,29 @@
 #include <QVBoxLayout>
 
 namespace vistorn {
+
+namespace {
+
+const QString helpDat = QStringLiteral("help.dat");
+const QString helpHtm = QStringLiteral("help.htm");
+
+// Reads the document and its pictures only when they are regular files: the browser's own
+// loading would block for ever on a FIFO of that name.
+class HelpBrowser : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        const QUrl url = name.isRelative() ? source().resolved(name) : name;
+        if (!url.isLocalFile())
+            return QTextBrowser::loadResource(type, name);
+        const DataFile file = ReadDataFile(url.toLocalFile());
+        return file.ok() ? QVariant(file.bytes) : QVariant();
+    }
+};
+
+} // namespace
 
 TDHelp::TDHelp(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DHelp"));
@@ -44,7 +69,7 @@ TDHelp::TDHelp(QWidget* parent) : QDialog(parent) {
     PnlContent->setObjectName(QStringLiteral("PnlContent"));
     auto* fill = new QVBoxLayout(PnlContent);
     fill->setContentsMargins(0, 0, 0, 0);
-    CtrlWeb = new QTextBrowser(PnlContent);
+    CtrlWeb = new HelpBrowser(PnlContent);
     CtrlWeb->setObjectName(QStringLiteral("CtrlWeb"));
     // Links out of the help go to the desktop's browser, not into this window.
     CtrlWeb->setOpenExternalLinks(true);
@@ -56,10 +81,11 @@ TDHelp::TDHelp(QWidget* parent) : QDialog(parent) {
 }
 
 void TDHelp::FormCreate() {
-    QFile file(AppDir() + QStringLiteral("help.dat"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const DataFile file = ReadDataFile(AppDir() + helpDat);
+    topicsRead = file.ok();
+    if (!topicsRead)
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(file.bytes);
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -67,6 +93,34 @@ void TDHelp::FormCreate() {
         if (!line.trimmed().isEmpty())
             topics << line;
     }
+}
+
+QStringList TDHelp::MissingFiles() const {
+    QStringList missing;
+    if (!topicsRead)
+        missing << helpDat;
+    if (!QFileInfo(AppDir() + helpHtm).isFile()) // never opens it, so a FIFO cannot block
+        missing << helpHtm;
+    return missing;
+}
+
+void TDHelp::Open() {
+    const QStringList missing = MissingFiles();
+    if (!missing.isEmpty()) {
+        const QString text =
+            missing.size() == 1
+                ? QStringLiteral("The help file \"%1\" is missing or cannot be read.")
+                      .arg(missing.first())
+                : QStringLiteral("The help files \"%1\" and \"%2\" are missing or cannot be "
+                                 "read.")
+                      .arg(missing.at(0), missing.at(1));
+        widgets::Prompter::tell(
+            parentWidget(), widgets::Prompt::Kind::Warning, QStringLiteral("Help"),
+            text + QStringLiteral(" They were looked for in the folder \"%1\".").arg(AppDir()));
+    }
+    // Without the document the window would only be blank.
+    if (!missing.contains(helpHtm))
+        exec();
 }
 
 void TDHelp::showEvent(QShowEvent* event) {
@@ -92,7 +146,7 @@ void TDHelp::DTopicChange() {
     topic = DTopic->currentText();
     anchor = topic;
     anchor.replace(QLatin1Char(' '), QLatin1Char('_'));
-    QUrl url = QUrl::fromLocalFile(AppDir() + QStringLiteral("help.htm"));
+    QUrl url = QUrl::fromLocalFile(AppDir() + helpHtm);
     url.setFragment(anchor);
     CtrlWeb->setSource(url);
 }

@@ -23,6 +23,11 @@ public:
     void SetTopic(const QString& value) { topic = value; }
     // The anchor of the topic shown last.
     QString Anchor() const { return anchor; }
+    // The help files (help.dat, help.htm) that cannot be read from the program's folder.
+    QStringList MissingFiles() const;
+    // Shows the help modally; when a help file is missing, says which and where it was
+    // looked for, and opens no window that would only be blank.
+    void Open();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +38,7 @@ private:
     void DTopicChange();
 
     QStringList topics;
+    bool topicsRead = false;
     QString topic;
     QString anchor;
 

@@ -34,12 +34,24 @@ const QString keyNavHeight = QStringLiteral("NavHeight");
 const QString keyFont = QStringLiteral("Font");
 const QString keyBackgroundColor = QStringLiteral("BackgroundColor");
 const QString keyShowColor = QStringLiteral("ShowColor");
-// Gives the first pane of a two-pane splitter its size; the second takes the rest.
+// Gives the first pane of a two-pane splitter its size, kept inside the splitter so
+// neither pane vanishes; the second takes the rest.
 void SetFirstPaneSize(QSplitter* splitter, int size) {
     const int total =
         (splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height()) -
         splitter->handleWidth();
-    splitter->setSizes({size, qMax(total - size, 1)});
+    const int first = qBound(1, size, qMax(total - 1, 1));
+    splitter->setSizes({first, qMax(total - first, 1)});
+}
+
+// Numbers of app.inf are used only inside the range the program can work with; the file
+// keeps what it holds until a normal close writes the real values.
+constexpr int kMaxSlideSeconds = 3600;
+constexpr int kMaxThumbSide = 1024;
+constexpr int kMinThumbSide = 16;
+
+int SaneThumbSide(int side) {
+    return side <= 0 ? 0 : qBound(kMinThumbSide, side, kMaxThumbSide); // 0 keeps the current
 }
 
 } // namespace
@@ -99,7 +111,9 @@ void TDMain::FormShow() {
     setWindowTitle(Caption());
     group = new KvImageGroup(AppDir() + QStringLiteral("cache/"), this);
     const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
-    group->SlideDelay = hasDelay ? application->GetInt(QStringLiteral("Delay")) * 1000 : 6000;
+    group->SlideDelay =
+        hasDelay ? qBound(1, application->GetInt(QStringLiteral("Delay")), kMaxSlideSeconds) * 1000
+                 : 6000;
     viewer = new KvImageEn(CtrlImage, this);
     group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
@@ -109,7 +123,7 @@ void TDMain::FormShow() {
     if (KvImageCache* cache = group->Cache())
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
     applyStoredAppearance();
-    savePolicy = application->GetInt(QStringLiteral("ImageSavePolicy"));
+    savePolicy = qBound(0, application->GetInt(QStringLiteral("ImageSavePolicy")), 2);
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
     wireSaveAs();
@@ -180,10 +194,10 @@ void TDMain::CtrlStartTimerTimer() {
     const QString folder = startPath.isEmpty() ? application->GetValue(keyDir) : startPath;
     if (QFileInfo(folder).isDir())
         CtrlDir->selectPath(folder);
-    group->SetThumbSettings(application->GetInt(QStringLiteral("ThumbW")),
-                            application->GetInt(QStringLiteral("ThumbH")),
+    group->SetThumbSettings(SaneThumbSide(application->GetInt(QStringLiteral("ThumbW"))),
+                            SaneThumbSide(application->GetInt(QStringLiteral("ThumbH"))),
                             application->GetInt(QStringLiteral("MaxCacheSize")),
-                            application->GetInt(QStringLiteral("ThumbQuality")));
+                            qBound(0, application->GetInt(QStringLiteral("ThumbQuality")), 2));
     if (restoreLayout && application->HasKey(QStringLiteral("WindowWidth")))
         SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
                          application->GetInt(QStringLiteral("WindowTop")),

@@ -11,7 +11,7 @@ void TDMain::wireHelp() {
     auto* help = new TDHelp(this);
     QAction* contents = findChild<QAction*>(QStringLiteral("Contents1"));
     contents->setEnabled(true);
-    connect(contents, &QAction::triggered, help, [help] { help->exec(); });
+    connect(contents, &QAction::triggered, help, [help] { help->Open(); });
 }
 
 } // namespace vistorn

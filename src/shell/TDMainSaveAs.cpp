@@ -26,7 +26,7 @@ void TDMain::wireSaveAs() {
         if (!help)
             return;
         help->SetTopic(topic);
-        help->exec();
+        help->Open();
     });
     QAction* item = findChild<QAction*>(QStringLiteral("MSaveImageAs"));
     item->setEnabled(true);

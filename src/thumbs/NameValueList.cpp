@@ -1,8 +1,8 @@
 #include "thumbs/NameValueList.h"
 
+#include "text/DataFile.h"
 #include "text/TextHelpers.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace vistorn {
@@ -17,10 +17,10 @@ int LastSeparator(const QString& line) {
 
 bool NameValueList::Load(const QString& fileName) {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const DataFile file = ReadDataFile(fileName);
+    if (!file.ok())
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(file.bytes);
     lines = text.split(QLatin1Char('\n'));
     // A final line break ends the last line; it does not start an empty one.
     if (!lines.isEmpty() && lines.last().isEmpty())

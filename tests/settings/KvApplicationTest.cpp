@@ -1,9 +1,11 @@
 #include "settings/KvApplication.h"
 
+#include "FifoBait.h"
 #include "TempFolder.h"
 #include "text/TextHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,18 @@ TEST_F(KvApplicationTest, AnUnreadableFileIsReportedAndNeverReplaced) {
     QFile::setPermissions(home.file("app.inf"), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(outcome, 0);
     EXPECT_EQ(settingsOnDisk(), QByteArray("Delay=5\r\nSecret=keep me\r\n"));
+}
+
+// Reaching the assertions at all shows that the FIFO was never waited on.
+TEST_F(KvApplicationTest, AFifoNamedAppInfStartsWithDefaultsAndIsNeverReplaced) {
+    const test::FifoBait fifo(home.file("app.inf"), "Delay=5\r\n");
+    ASSERT_TRUE(fifo.made());
+    KvApplication settings(nullptr);
+    EXPECT_FALSE(settings.HasKey("Delay"));
+    EXPECT_TRUE(settings.LastError().contains("app.inf"));
+    settings.SetInt("Delay", 9);
+    EXPECT_FALSE(settings.Save());
+    EXPECT_FALSE(QFileInfo(home.file("app.inf")).isFile()) << "the FIFO was replaced";
 }
 
 } // namespace

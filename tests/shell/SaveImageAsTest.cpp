@@ -49,6 +49,12 @@ protected:
         QByteArray settings = shipped.readAll();
         settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
         home.write("app.inf", settings);
+        // The help files a home holds, so the help opens rather than saying they are missing.
+        for (const char* name : {"help.dat", "help.htm"}) {
+            QFile help(QStringLiteral(VISTORN_SOURCE_DIR "/data/") + QString::fromLatin1(name));
+            ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+            home.write(QString::fromLatin1(name), help.readAll());
+        }
         window = std::make_unique<TDMain>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -1,5 +1,6 @@
 #include "thumbs/NameValueList.h"
 
+#include "FifoBait.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,23 @@ TEST(NameValueList, ParsesNumbersOfTheFilesAndRefusesText) {
     EXPECT_EQ(NameValueList::ParseNumber(QStringLiteral("-3")), -3);
     EXPECT_FALSE(NameValueList::ParseNumber(QStringLiteral("12x")));
     EXPECT_FALSE(NameValueList::ParseNumber(QString()));
+}
+
+// The cache's lists, each replaced by a FIFO: loading returns at once with what a
+// missing list gives, and never the FIFO's content.
+TEST(NameValueList, AFifoInPlaceOfAListLoadsAsAMissingList) {
+    test::TempFolder cache;
+    for (const char* name : {"dirnums.dat", "dirsizes.dat", "filedates.dat", "filesizes.dat"}) {
+        SCOPED_TRACE(name);
+        const QString path = cache.file(QString::fromLatin1(name));
+        const test::FifoBait fifo(path, "photo.jpg=12\r\n");
+        ASSERT_TRUE(fifo.made());
+        NameValueList list;
+        list.Append(QStringLiteral("stale=1"));
+        EXPECT_FALSE(list.Load(path));
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_FALSE(list.Contains(QStringLiteral("photo.jpg")));
+    }
 }
 
 } // namespace
