@@ -27,21 +27,6 @@ bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-// libpng treats missing image data at the end as a mere warning and vips then returns a
-// partly grey picture; a walk over the chunks finds the cut before decoding.
-void requireCompletePng(std::span<const std::uint8_t> png) {
-    std::size_t position = 8;
-    while (position + 12 <= png.size()) {
-        const std::size_t length = (std::size_t(png[position]) << 24) |
-                                   (std::size_t(png[position + 1]) << 16) |
-                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
-        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
-            return;
-        position += 12 + length;
-    }
-    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
-}
-
 Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& options) {
     int minWidth = 0, minHeight = 0;
     if (options.maxWidth > 0 && options.maxHeight > 0) {

@@ -163,4 +163,17 @@ std::vector<std::string> commentsOf(std::span<const PngTextChunk> chunks) {
     return comments;
 }
 
+void requireCompletePng(std::span<const std::uint8_t> png) {
+    std::size_t position = 8;
+    while (position + 12 <= png.size()) {
+        const std::size_t length = (std::size_t(png[position]) << 24) |
+                                   (std::size_t(png[position + 1]) << 16) |
+                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
+        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
+            return;
+        position += 12 + length;
+    }
+    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
+}
+
 } // namespace vistorn::imaging

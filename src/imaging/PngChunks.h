@@ -20,6 +20,9 @@ std::vector<PngTextChunk> readPngTextChunks(std::span<const std::uint8_t> png);
 std::vector<std::uint8_t> withPngTextChunks(std::span<const std::uint8_t> png,
                                             std::span<const PngTextChunk> chunks);
 
+// Throws ImagingError(Corrupt) unless the chunks run up to IEND: libpng treats missing
+// image data at the end as a mere warning, and libvips then returns a partly grey picture.
+void requireCompletePng(std::span<const std::uint8_t> png);
 // CRC-32 as PNG chunks carry it, computed over the chunk type and data.
 std::uint32_t pngCrc(std::span<const std::uint8_t> bytes);
 

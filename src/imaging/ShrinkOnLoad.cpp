@@ -6,7 +6,9 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
+#include "imaging/PngChunks.h"
 #include "imaging/VipsBackend.h"
+#include "imaging/VipsImages.h"
 
 #include <cstring>
 #include <filesystem>
@@ -66,51 +68,6 @@ int orientationOf(const VImage& image) {
     return value >= 1 && value <= 8 ? value : 1;
 }
 
-// Grey or sRGB, at most one alpha band, 8 bits per band, in our padded layout. Only ever
-// given thumbnail-sized images.
-Image toImage(VImage in) {
-    if (in.bands() > 4)
-        in = in.extract_band(0, VImage::option()->set("n", 4));
-    const bool colour = in.bands() >= 3 || in.interpretation() == VIPS_INTERPRETATION_CMYK;
-    try {
-        in = in.colourspace(colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
-    } catch (const vips::VError&) {
-        vips_error_clear(); // an unusual interpretation: keep the bands as they are
-    }
-    if (in.format() == VIPS_FORMAT_USHORT)
-        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
-    else if (in.format() != VIPS_FORMAT_UCHAR)
-        in = in.cast(VIPS_FORMAT_UCHAR);
-    if (in.bands() > 4)
-        in = in.extract_band(0, VImage::option()->set("n", 4));
-    checkPixelLimit(in.width(), in.height());
-    std::size_t size = 0;
-    std::unique_ptr<void, decltype(&g_free)> memory(in.write_to_memory(&size), &g_free);
-    Image image(in.width(), in.height(), in.bands());
-    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
-    if (!memory || size < rowBytes * std::size_t(in.height()))
-        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
-    const auto* source = static_cast<const std::uint8_t*>(memory.get());
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
-    return image;
-}
-
-// libpng takes missing image data at the end for a mere warning and the shrunk picture
-// would come out partly grey; a walk over the chunks finds the cut before decoding.
-void requireCompletePng(std::span<const std::uint8_t> png) {
-    std::size_t position = 8;
-    while (position + 12 <= png.size()) {
-        const std::size_t length = (std::size_t(png[position]) << 24) |
-                                   (std::size_t(png[position + 1]) << 16) |
-                                   (std::size_t(png[position + 2]) << 8) | png[position + 3];
-        if (std::memcmp(png.data() + position + 4, "IEND", 4) == 0)
-            return;
-        position += 12 + length;
-    }
-    throw ImagingError(ImagingError::Kind::Corrupt, "The PNG file is incomplete.");
-}
-
 Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                      const LoadOptions& options, bool& tooSmallToShrink) {
     ensureVipsStarted();
@@ -141,7 +98,8 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                                          ->set("size", VIPS_SIZE_DOWN)
                                          ->set("no_rotate", !options.applyOrientation)
                                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        Image image = resample(toImage(shrunk), target.width, target.height, options.filter);
+        Image image = resample(fromVips(toEightBitDisplay(shrunk)), target.width, target.height,
+                               options.filter);
         image.setSourceDepth(8 * image.channels());
         return image;
     } catch (const vips::VError&) {

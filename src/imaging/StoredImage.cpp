@@ -2,11 +2,11 @@
 
 #include "imaging/FileBytes.h"
 #include "imaging/VipsBackend.h"
+#include "imaging/VipsImages.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vips/vips.h>
 
 namespace vistorn::imaging {
 
@@ -79,22 +79,6 @@ int dcxPages(std::span<const std::uint8_t> dcx) {
         if ((dcx[at] | dcx[at + 1] | dcx[at + 2] | dcx[at + 3]) == 0)
             break;
     return std::max(1, pages);
-}
-
-int bitsOf(VipsBandFormat format) {
-    switch (format) {
-    case VIPS_FORMAT_UCHAR:
-    case VIPS_FORMAT_CHAR:
-        return 8;
-    case VIPS_FORMAT_USHORT:
-    case VIPS_FORMAT_SHORT:
-        return 16;
-    case VIPS_FORMAT_DOUBLE:
-    case VIPS_FORMAT_DPCOMPLEX:
-        return 64;
-    default:
-        return 32;
-    }
 }
 
 // Frames and sample width as libvips sees them from the header alone.

@@ -2,6 +2,7 @@
 
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
+#include "imaging/VipsImages.h"
 
 #include <cstring>
 #include <memory>
@@ -38,57 +39,6 @@ VImage toVips(const Image& image) {
     VImage result(raw);
     result.get_image()->Type = image.isGrey() ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
     return result;
-}
-
-// Copies a finished 8-bit vips image into our padded layout.
-Image fromVips(VImage in) {
-    checkPixelLimit(in.width(), in.height());
-    std::size_t size = 0;
-    void* memory = in.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> owner(memory, &g_free);
-    Image image(in.width(), in.height(), in.bands());
-    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
-    if (size < rowBytes * std::size_t(in.height()))
-        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
-    const auto* source = static_cast<const std::uint8_t*>(memory);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
-    return image;
-}
-
-int bitsOf(VipsBandFormat format) {
-    switch (format) {
-    case VIPS_FORMAT_UCHAR:
-    case VIPS_FORMAT_CHAR:
-        return 8;
-    case VIPS_FORMAT_USHORT:
-    case VIPS_FORMAT_SHORT:
-        return 16;
-    case VIPS_FORMAT_DOUBLE:
-    case VIPS_FORMAT_DPCOMPLEX:
-        return 64;
-    default:
-        return 32;
-    }
-}
-
-// Grey or sRGB, at most one alpha band, 8 bits per band.
-VImage toEightBitDisplay(VImage in) {
-    if (in.bands() > 4)
-        in = in.extract_band(0, VImage::option()->set("n", 4));
-    const bool colour = in.bands() >= 3 || in.interpretation() == VIPS_INTERPRETATION_CMYK;
-    try {
-        in = in.colourspace(colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
-    } catch (const vips::VError&) {
-        vips_error_clear(); // an unusual interpretation: keep the bands as they are
-    }
-    if (in.format() == VIPS_FORMAT_USHORT)
-        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
-    else if (in.format() != VIPS_FORMAT_UCHAR)
-        in = in.cast(VIPS_FORMAT_UCHAR);
-    if (in.bands() > 4)
-        in = in.extract_band(0, VImage::option()->set("n", 4));
-    return in;
 }
 
 VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format) {
@@ -203,6 +153,55 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
 }
 
 } // namespace
+
+Image fromVips(VImage in) {
+    checkPixelLimit(in.width(), in.height());
+    std::size_t size = 0;
+    void* memory = in.write_to_memory(&size);
+    std::unique_ptr<void, decltype(&g_free)> owner(memory, &g_free);
+    Image image(in.width(), in.height(), in.bands());
+    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
+    if (size < rowBytes * std::size_t(in.height()))
+        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
+    const auto* source = static_cast<const std::uint8_t*>(memory);
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
+    return image;
+}
+
+int bitsOf(VipsBandFormat format) {
+    switch (format) {
+    case VIPS_FORMAT_UCHAR:
+    case VIPS_FORMAT_CHAR:
+        return 8;
+    case VIPS_FORMAT_USHORT:
+    case VIPS_FORMAT_SHORT:
+        return 16;
+    case VIPS_FORMAT_DOUBLE:
+    case VIPS_FORMAT_DPCOMPLEX:
+        return 64;
+    default:
+        return 32;
+    }
+}
+
+VImage toEightBitDisplay(VImage in) {
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    const bool colour = in.bands() >= 3 || in.interpretation() == VIPS_INTERPRETATION_CMYK;
+    try {
+        in = in.colourspace(colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
+    } catch (const vips::VError&) {
+        vips_error_clear(); // an unusual interpretation: keep the bands as they are
+    }
+    if (in.format() == VIPS_FORMAT_USHORT)
+        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
+    else if (in.format() != VIPS_FORMAT_UCHAR)
+        in = in.cast(VIPS_FORMAT_UCHAR);
+    if (in.bands() > 4)
+        in = in.extract_band(0, VImage::option()->set("n", 4));
+    return in;
+}
 
 void ensureVipsStarted() {
     static std::once_flag once;

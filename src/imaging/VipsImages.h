@@ -1,0 +1,18 @@
+#pragma once
+// Between libvips images and ours, for the engine's own sources that run on libvips.
+// It brings in libvips, so no public header and no Qt code includes it.
+
+#include "imaging/Image.h"
+
+#include <vips/vips8>
+
+namespace vistorn::imaging {
+
+// Grey or sRGB, at most one alpha band, 8 bits per band.
+vips::VImage toEightBitDisplay(vips::VImage in);
+// Copies a finished 8-bit vips image into our padded layout, within the pixel limit.
+Image fromVips(vips::VImage in);
+// Bits per band of a libvips band format.
+int bitsOf(VipsBandFormat format);
+
+} // namespace vistorn::imaging
