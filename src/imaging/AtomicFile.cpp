@@ -1,5 +1,6 @@
 #include "imaging/AtomicFile.h"
 
+#include "imaging/FileDescriptor.h"
 #include "imaging/ImagingError.h"
 
 #include <cerrno>
@@ -26,21 +27,6 @@ std::string folderOf(const std::string& path) {
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A temporary file that removes itself unless it was committed.
 class TemporaryFile {

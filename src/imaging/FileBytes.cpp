@@ -1,5 +1,6 @@
 #include "imaging/FileBytes.h"
 
+#include "imaging/FileDescriptor.h"
 #include "imaging/ImagingError.h"
 
 #include <algorithm>
@@ -20,21 +21,6 @@ constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
     throw ImagingError(ImagingError::Kind::CannotOpen,
                        "Cannot open \"" + path + "\": " + std::strerror(error) + ".");
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Reads up to `count` bytes; a negative count reads the whole file.
 std::vector<std::uint8_t> readFile(const std::string& path, std::int64_t count) {
