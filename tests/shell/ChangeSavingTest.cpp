@@ -2,6 +2,7 @@
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "ViewerWithGroup.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "thumbs/KvImageGroup.h"
@@ -77,7 +78,7 @@ std::vector<Case> allCases() {
     return cases;
 }
 
-class SettleChangesTest : public ::testing::TestWithParam<Case> {
+class SettleChangesTest : public ::testing::TestWithParam<Case>, public test::ViewerWithGroup {
 protected:
     void SetUp() override {
         widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
@@ -85,21 +86,9 @@ protected:
             offeredCancel = prompt.buttons.testFlag(QMessageBox::Cancel);
             return widgets::PromptAnswer{GetParam().answer, {}};
         });
-        group = new KvImageGroup(QString());
-        group->Attach(&view, &strip, &viewer);
     }
-    void TearDown() override {
-        group->Release();
-        // A released group goes from the event loop; free it before what it shows in.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        widgets::Prompter::setAnswerer({});
-    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
-    test::TempFolder folder;
-    widgets::ImageView view;
-    widgets::ThumbStrip strip;
-    KvImageEn viewer{&view};
-    KvImageGroup* group = nullptr;
     QStringList questions;
     bool offeredCancel = false;
 };
@@ -160,22 +149,15 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 INSTANTIATE_TEST_SUITE_P(DecisionTable, SettleChangesTest, ::testing::ValuesIn(allCases()),
                          caseName);
 
-class ChangeSavingTest : public ::testing::Test {
+class ChangeSavingTest : public ::testing::Test, public test::ViewerWithGroup {
 protected:
     void SetUp() override {
         widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
             messages << prompt.text;
             return widgets::PromptAnswer{QMessageBox::Yes, {}};
         });
-        group = new KvImageGroup(QString());
-        group->Attach(&view, &strip, &viewer);
     }
-    void TearDown() override {
-        group->Release();
-        // A released group goes from the event loop; free it before what it shows in.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        widgets::Prompter::setAnswerer({});
-    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
     void open(const char* name, int width = 64, int height = 48) {
         test::WriteQuadrantPicture(folder.file(name), width, height);
         group->OpenFolder(folder.path());
@@ -185,11 +167,6 @@ protected:
         return ChangeSaving{&viewer, group, policy, 3, nullptr}.SettleChanges(true, true);
     }
 
-    test::TempFolder folder;
-    widgets::ImageView view;
-    widgets::ThumbStrip strip;
-    KvImageEn viewer{&view};
-    KvImageGroup* group = nullptr;
     QStringList messages;
 };
 

@@ -4,6 +4,7 @@
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
+#include "ViewerWithGroup.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "shell/ChangeSaving.h"
@@ -35,7 +36,7 @@ void Magick(const QStringList& arguments) {
     ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
 }
 
-class PictureSafetyTest : public ::testing::Test {
+class PictureSafetyTest : public ::testing::Test, public test::ViewerWithGroup {
 protected:
     void SetUp() override {
         widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
@@ -43,15 +44,8 @@ protected:
             buttons = prompt.buttons;
             return widgets::PromptAnswer{answer, {}};
         });
-        group = new KvImageGroup(QString());
-        group->Attach(&view, &strip, &viewer);
     }
-    void TearDown() override {
-        group->Release();
-        // A released group goes from the event loop; free it before what it shows in.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        widgets::Prompter::setAnswerer({});
-    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
     // Opens the folder with the image `name` in it and shows that image.
     void show(const QString& name) {
         group->OpenFolder(folder.path());
@@ -63,11 +57,6 @@ protected:
         return ChangeSaving{&viewer, group, policy, 3, nullptr}.SettleChanges(ask, allowCancel);
     }
 
-    test::TempFolder folder;
-    widgets::ImageView view;
-    widgets::ThumbStrip strip;
-    KvImageEn viewer{&view};
-    KvImageGroup* group = nullptr;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     QStringList prompts;
     QMessageBox::StandardButtons buttons;
