@@ -17,7 +17,8 @@ struct StripItem {
     int index = 0; // its place in the strip, kept current as items before it go
     QString source;
     QString caption;
-    QImage given;                        // handed in for an item without a source
+    int number = 0; // the owner's identifier for the item, given back when its picture is wanted
+    QImage given;   // handed in for an item without a source
     bool failed = false;                 // the source could not be decoded
     std::shared_ptr<LoadTicket> pending; // the load on its way, if any
 };

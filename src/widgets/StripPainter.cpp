@@ -9,7 +9,6 @@ namespace vistorn::widgets {
 
 namespace {
 
-const QColor kFrameColor(0, 90, 230); // selection blue
 const QColor kPlaceholderColor(150, 150, 150);
 const QColor kPlaceholderCross(90, 90, 90);
 
@@ -33,6 +32,11 @@ void StripPainter::paintCell(const QRect& cell, const QImage* picture, bool fail
         const QRect target = fittedInto(picture->size(), thumb);
         painter_.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != picture->size());
         painter_.drawImage(target, *picture);
+        if (look_.borderColor.isValid()) {
+            painter_.setPen(look_.borderColor);
+            painter_.setBrush(Qt::NoBrush);
+            painter_.drawRect(target.adjusted(-1, -1, 0, 0));
+        }
     } else if (failed) {
         paintPlaceholder(thumb);
     }
@@ -63,11 +67,11 @@ void StripPainter::paintPlaceholder(const QRect& thumb) {
 
 void StripPainter::paintFrame(const QRect& cell) {
     const int w = StripGeometry::FrameWidth;
-    painter_.fillRect(QRect(cell.x(), cell.y(), cell.width(), w), kFrameColor);
-    painter_.fillRect(QRect(cell.x(), cell.bottom() - w + 1, cell.width(), w), kFrameColor);
-    painter_.fillRect(QRect(cell.x(), cell.y() + w, w, cell.height() - 2 * w), kFrameColor);
+    painter_.fillRect(QRect(cell.x(), cell.y(), cell.width(), w), look_.frameColor);
+    painter_.fillRect(QRect(cell.x(), cell.bottom() - w + 1, cell.width(), w), look_.frameColor);
+    painter_.fillRect(QRect(cell.x(), cell.y() + w, w, cell.height() - 2 * w), look_.frameColor);
     painter_.fillRect(QRect(cell.right() - w + 1, cell.y() + w, w, cell.height() - 2 * w),
-                      kFrameColor);
+                      look_.frameColor);
 }
 
 } // namespace vistorn::widgets

@@ -18,6 +18,8 @@ struct StripLook {
     QColor captionColor;
     QColor stripColor;
     QColor thumbColor;
+    QColor frameColor{0, 90, 230}; // the selection frame
+    QColor borderColor;            // a line around each picture; invalid for none
 };
 
 class StripPainter {

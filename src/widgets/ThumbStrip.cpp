@@ -5,6 +5,7 @@
 #include "widgets/ThumbStrip.h"
 
 #include "imaging/Imaging.h"
+#include "widgets/SingleImageDisplay.h"
 #include "widgets/StripGeometry.h"
 #include "widgets/StripItems.h"
 #include "widgets/StripPainter.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <algorithm>
 
 namespace vistorn::widgets {
@@ -21,15 +23,9 @@ namespace vistorn::widgets {
 namespace {
 
 imaging::Filter engineFilter(ThumbStrip::Filter filter) {
-    switch (filter) {
-    case ThumbStrip::Filter::None:
-        return imaging::Filter::None;
-    case ThumbStrip::Filter::Linear:
-        return imaging::Filter::Linear;
-    case ThumbStrip::Filter::Lanczos:
-        break;
-    }
-    return imaging::Filter::Lanczos3;
+    return filter == ThumbStrip::Filter::None     ? imaging::Filter::None
+           : filter == ThumbStrip::Filter::Linear ? imaging::Filter::Linear
+                                                  : imaging::Filter::Lanczos3;
 }
 
 } // namespace
@@ -50,6 +46,11 @@ struct ThumbStrip::Private {
     int bottomGap = 18;
     StripLook look;
     ThumbStrip::Filter filter = ThumbStrip::Filter::Lanczos;
+    ThumbStrip::DisplayMode mode = ThumbStrip::DisplayMode::Thumbnails;
+    SingleImageDisplay single;
+    QSet<int> pressedKeys; // a key let go counts only when it went down here
+
+    bool singleImage() const { return mode == ThumbStrip::DisplayMode::SingleImage; }
 
     StripGeometry stripGeometry() const {
         return {.thumb = thumbSize,
@@ -72,12 +73,19 @@ struct ThumbStrip::Private {
         const StripGeometry layout = stripGeometry();
         QScrollBar* bar = q->verticalScrollBar();
         const int height = layout.view.height();
-        bar->setRange(0, std::max(0, layout.contentHeight() - height));
+        bar->setRange(0, singleImage() ? 0 : std::max(0, layout.contentHeight() - height));
         bar->setPageStep(std::max(1, height));
         bar->setSingleStep(std::max(1, layout.cellHeight() / 3));
     }
 
-    void updateItem(const StripItem& item) { q->viewport()->update(q->itemRect(item.index)); }
+    void updateItem(const StripItem& item) {
+        if (singleImage()) {
+            if (item.index == single.displayed())
+                q->viewport()->update();
+            return;
+        }
+        q->viewport()->update(q->itemRect(item.index));
+    }
 
     void select(int index, bool byUser) {
         if (!items.valid(index))
@@ -126,11 +134,17 @@ void ThumbStrip::removeItem(int index) {
     if (!d->items.valid(index))
         return;
     d->loader.forget(d->items.at(index));
+    d->single.forget(d->items.at(index).id);
     d->items.remove(index);
     if (d->selected == index)
         d->selected = -1;
     else if (d->selected > index)
         --d->selected;
+    const int displayed = d->single.displayed();
+    if (displayed == index)
+        d->single.setDisplayed(-1);
+    else if (displayed > index)
+        d->single.setDisplayed(displayed - 1);
     d->updateScrollBars();
     viewport()->update();
 }
@@ -138,6 +152,8 @@ void ThumbStrip::removeItem(int index) {
 void ThumbStrip::clear() {
     d->loader.voidAll();
     d->loader.cache().clear();
+    d->single.clear();
+    d->single.setDisplayed(-1);
     d->items.clear();
     d->selected = -1;
     d->updateScrollBars();
@@ -207,6 +223,7 @@ void ThumbStrip::redrawItem(int index) {
     item.given = QImage();
     item.failed = false;
     d->loader.forget(item);
+    d->single.forget(item.id);
     d->updateItem(item);
 }
 
@@ -219,6 +236,19 @@ void ThumbStrip::setItemCaption(int index, const QString& caption) {
 
 QString ThumbStrip::itemCaption(int index) const {
     return d->items.valid(index) ? d->items.at(index).caption : QString();
+}
+
+void ThumbStrip::setItemNumber(int index, int number) {
+    if (!d->items.valid(index))
+        return;
+    StripItem& item = d->items.at(index);
+    item.number = number;
+    d->single.forget(item.id); // another number is another picture
+    d->updateItem(item);
+}
+
+int ThumbStrip::itemNumber(int index) const {
+    return d->items.valid(index) ? d->items.at(index).number : 0;
 }
 
 int ThumbStrip::selectedIndex() const {
@@ -236,6 +266,7 @@ void ThumbStrip::setThumbSize(int width, int height) {
     d->thumbSize = size;
     // Thumbnails of the old size would be drawn scaled; decode them again.
     d->loader.setOptions(d->loadOptions());
+    d->single.clear();
     d->updateScrollBars();
     viewport()->update();
 }
@@ -282,6 +313,42 @@ ThumbStrip::Filter ThumbStrip::filter() const {
     return d->filter;
 }
 
+void ThumbStrip::setFrameColor(const QColor& color) {
+    d->look.frameColor = color;
+    viewport()->update();
+}
+
+void ThumbStrip::setImageBorderColor(const QColor& color) {
+    d->look.borderColor = color;
+    viewport()->update();
+}
+
+void ThumbStrip::setDisplayMode(DisplayMode mode) {
+    if (mode == d->mode)
+        return;
+    d->mode = mode;
+    d->single.clear();
+    setVerticalScrollBarPolicy(d->singleImage() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setValue(0);
+    d->updateScrollBars();
+    viewport()->update();
+}
+
+ThumbStrip::DisplayMode ThumbStrip::displayMode() const {
+    return d->mode;
+}
+
+int ThumbStrip::displayedIndex() const {
+    return d->items.valid(d->single.displayed()) ? d->single.displayed() : -1;
+}
+
+void ThumbStrip::displayItem(int index) {
+    if (!d->items.valid(index) || index == d->single.displayed())
+        return;
+    d->single.setDisplayed(index);
+    viewport()->update();
+}
+
 int ThumbStrip::columnCount() const {
     return d->stripGeometry().columns();
 }
@@ -319,6 +386,17 @@ int ThumbStrip::loadsInFlight() const {
 
 void ThumbStrip::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
+    if (d->singleImage()) {
+        const int shown = displayedIndex();
+        StripItem* item = shown >= 0 ? &d->items.at(shown) : nullptr;
+        d->single.paint(painter, viewport()->size(), d->thumbSize, d->look, item,
+                        shown >= 0 && shown == d->selected, [this](int number) {
+                            QImage image;
+                            Q_EMIT imageRequested(this, number, &image);
+                            return image;
+                        });
+        return;
+    }
     painter.fillRect(viewport()->rect(), d->look.stripColor);
     const StripGeometry layout = d->stripGeometry();
     const auto [first, last] = layout.visibleRange();
@@ -346,14 +424,18 @@ void ThumbStrip::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const int index = indexAt(event->position().toPoint());
-    if (index >= 0)
-        d->select(index, true);
+    if (!d->singleImage()) {
+        const int index = indexAt(event->position().toPoint());
+        if (index >= 0)
+            d->select(index, true);
+    }
+    Q_EMIT clicked(this);
 }
 
 void ThumbStrip::keyPressEvent(QKeyEvent* event) {
+    d->pressedKeys.insert(event->key());
     const int count = d->items.count();
-    if (count == 0) {
+    if (count == 0 || d->singleImage()) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
@@ -400,6 +482,12 @@ void ThumbStrip::keyPressEvent(QKeyEvent* event) {
     event->accept();
     if (target >= 0 && target < count && target != current)
         d->select(target, true);
+}
+
+void ThumbStrip::keyReleaseEvent(QKeyEvent* event) {
+    if (d->pressedKeys.remove(event->key()))
+        Q_EMIT keyReleased(this, event->key(), event->modifiers());
+    QAbstractScrollArea::keyReleaseEvent(event);
 }
 
 } // namespace vistorn::widgets

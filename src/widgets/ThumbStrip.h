@@ -20,6 +20,8 @@ class ThumbStrip : public QAbstractScrollArea {
 public:
     // How a loaded source image is scaled down to thumbnail size.
     enum class Filter { None, Linear, Lanczos };
+    // Thumbnails in columns, or one item at a time filling the strip (a slide show).
+    enum class DisplayMode { Thumbnails, SingleImage };
 
     explicit ThumbStrip(QWidget* parent = nullptr);
     ~ThumbStrip() override;
@@ -42,6 +44,9 @@ public:
     void redrawItem(int index);
     void setItemCaption(int index, const QString& caption);
     QString itemCaption(int index) const;
+    // The owner's identifier for the item, handed back with imageRequested.
+    void setItemNumber(int index, int number);
+    int itemNumber(int index) const;
 
     // Selection; setSelectedIndex never raises imageSelected.
     int selectedIndex() const;
@@ -57,6 +62,17 @@ public:
     void setThumbColor(const QColor& color);
     void setFilter(Filter filter);
     Filter filter() const;
+    void setFrameColor(const QColor& color);
+    // A line drawn around each picture; an invalid colour for none.
+    void setImageBorderColor(const QColor& color);
+
+    // Single-image mode shows the displayed item only, its picture fitted into the thumbnail
+    // size at the centre, without scroll bars or captions. Pictures come from the owner through
+    // imageRequested, and at most two are held.
+    void setDisplayMode(DisplayMode mode);
+    DisplayMode displayMode() const;
+    int displayedIndex() const;  // -1 when nothing is displayed
+    void displayItem(int index); // an index out of range changes nothing
 
     // How many decoded thumbnails are kept at most (140 by default).
     static constexpr int CachedThumbnails = 140;
@@ -74,12 +90,19 @@ public:
 Q_SIGNALS:
     // The user chose an item (click or keyboard).
     void imageSelected(QObject* sender, int index);
+    // Single-image mode: the picture of the item numbered `number` is needed now. Connect
+    // directly and fill `image`; leave it null while there is none yet.
+    void imageRequested(QObject* sender, int number, QImage* image);
+    // A left click anywhere on the strip, and a key let go while it has the focus.
+    void clicked(QObject* sender);
+    void keyReleased(QObject* sender, int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     struct Private;
