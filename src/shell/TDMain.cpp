@@ -2,6 +2,8 @@
 
 #include "image/KvImageEn.h"
 #include "settings/KvApplication.h"
+#include "show/KvImageShow.h"
+#include "show/TDShowFull.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
@@ -60,6 +62,7 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("DMain"));
     resize(992, 678);
     buildPanes();
+    DShowFull = new TDShowFull(this);
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
     applyShowColor(0);
     widgets::connectGuarded(CtrlStartTimer, &QTimer::timeout, this, this,
@@ -182,6 +185,7 @@ void TDMain::applyNavigatorColor(qint32 code) {
 void TDMain::applyShowColor(qint32 code) {
     showColor = code;
     CtrlImage->setBackgroundColor(ColorFromCode(code, QApplication::palette()));
+    DShowFull->Show()->BackColor = code;
 }
 
 void TDMain::CtrlStartTimerTimer() {

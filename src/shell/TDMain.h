@@ -15,6 +15,7 @@ namespace vistorn {
 class KvApplication;
 class KvImageEn;
 class KvImageGroup;
+class TDShowFull;
 
 namespace widgets {
 class FolderLink;
@@ -44,6 +45,7 @@ public:
     KvApplication* Application() const { return application.get(); }
     KvImageGroup* Group() const { return group; }
     KvImageEn* Viewer() const { return viewer; }
+    TDShowFull* ShowFull() const { return DShowFull; }
 
     // Settles an unsaved edit of the current image by the save policy; true when the
     // caller may go on.
@@ -79,6 +81,7 @@ private:
     void BPrevClick();
     void BNextClick();
     void BPlayClick();
+    void BFullScreenClick();
     void MPlayClick();
     void BSelModeChange();
     void CtrlImageMouseUp(Qt::MouseButton button);
@@ -134,6 +137,7 @@ private:
     QTimer* CtrlCloseTimer = nullptr;
     QTimer* CtrlSelTimer = nullptr;
     QMetaObject::Connection dirChangeConnection;
+    TDShowFull* DShowFull = nullptr; // made at start-up, kept for the run
 };
 
 } // namespace vistorn

@@ -5,6 +5,7 @@
 #include "settings/KvApplication.h"
 #include "shell/ChangeSaving.h"
 #include "shell/TDMain.h"
+#include "show/TDShowFull.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
@@ -59,6 +60,8 @@ void TDMain::wireViewerCommands() {
     wire(this, {"BPrev", "MPrevSlide"}, [this] { BPrevClick(); });
     wire(this, {"BNext", "MNextSlide"}, [this] { BNextClick(); });
     wire(this, {"BPlay"}, [this] { BPlayClick(); });
+    wire(this, {"BFullScreen"}, [this] { BFullScreenClick(); });
+    button(this, "BFullScreen")->setShortcut(QKeySequence(Qt::Key_F11));
     wire(this, {"MPlay"}, [this] { MPlayClick(); });
     wire(this, {"BBrighten", "MBrightenImage"}, [this] { BBrightenClick(); });
     wire(this, {"BDarken", "MDarkenImage"}, [this] { BDarkenClick(); });
@@ -120,6 +123,14 @@ void TDMain::BPlayClick() {
     else
         group->StopShow();
     action(this, "MPlay")->setChecked(down);
+}
+
+// Timed when the main window's show is playing; its own timer goes on behind the window.
+void TDMain::BFullScreenClick() {
+    if (button(this, "BPlay")->isChecked())
+        DShowFull->PlayFrom(group->Files, group->SlideDelay, group->CurrentIndex);
+    else
+        DShowFull->ShowFrom(group->Files, group->SlideDelay, group->CurrentIndex);
 }
 
 void TDMain::MPlayClick() {

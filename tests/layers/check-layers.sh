@@ -4,7 +4,7 @@
 #   vistorn_imaging  imaging                   no Qt
 #   vistorn_widgets  widgets                   none of the program's own folders
 #   vistorn_base     text, settings, files
-#   vistorn_library  thumbs, image, convert (and show, once it is built)
+#   vistorn_library  thumbs, image, convert, show
 #   vistorn_app      shell
 #
 # Fails when a file includes a header of a higher layer, or of its own layer along an

@@ -2,6 +2,8 @@
 
 #include "TempFolder.h"
 #include "settings/KvApplication.h"
+#include "show/KvImageShow.h"
+#include "show/TDShowFull.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
@@ -241,3 +243,34 @@ TEST_F(TDMainTest, RenameAsksForTheNewName) {
 }
 
 } // namespace
+
+TEST_F(TDMainTest, FullScreenStartsFromTheCurrentImageTimedOnlyWhilePlayIsDown) {
+    writeShippedSettings();
+    QByteArray settings = home.read("app.inf");
+    settings.replace("ShowColor=0", "ShowColor=255");
+    home.write("app.inf", settings);
+    TDMain window;
+    window.SetStartPath(pictures.file("b.jpg"));
+    startUp(window);
+    auto* fullScreen = window.findChild<QToolButton*>(QStringLiteral("BFullScreen"));
+    ASSERT_TRUE(fullScreen->isEnabled());
+    EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::Key_F11));
+    TDShowFull* show = window.ShowFull();
+    EXPECT_EQ(show->Show()->BackColor, 255); // the stored show colour
+
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        window.findChild<QToolButton*>(QStringLiteral("BPlay"))->setChecked(playing);
+        const int current = window.Group()->CurrentIndex;
+        fullScreen->click();
+        QTRY_VERIFY_WITH_TIMEOUT(show->isVisible(), 5000);
+        EXPECT_EQ(show->Show()->Paths, window.Group()->Files);
+        EXPECT_EQ(show->Show()->CurrentIndex, current);
+        EXPECT_EQ(show->Show()->Playing(), playing);
+        EXPECT_EQ(show->Show()->StartDelay, window.Group()->SlideDelay);
+        show->close();
+        EXPECT_TRUE(window.isVisible()); // the main window stays where it was
+    }
+    window.findChild<QToolButton*>(QStringLiteral("BPlay"))->setChecked(false);
+    closeFully(window);
+}

@@ -1,0 +1,189 @@
+// Measures the full-screen show: from a timer tick to the next 24-megapixel slide on screen,
+// with the neighbours decoded ahead, and the first slide of a show decoded cold; djpeg
+// decoding the same file in the same run is the yardstick. Prints figures; it asserts
+// nothing.
+//
+//   show-bench [FILE]    (without FILE: three generated 6000 x 4000 JPEGs)
+
+#include "imaging/Imaging.h"
+#include "show/KvImageShow.h"
+#include "widgets/ImageView.h"
+#include "widgets/ThumbStrip.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vistorn;
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kSteps = 6;
+
+// Soft gradients and fine noise, so the JPEG carries as many coefficients as a photograph.
+imaging::Image detailedPicture(int width, int height, unsigned seed) {
+    imaging::Image image(width, height, 3);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = image.row(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            state = state * 1664525u + 1013904223u;
+            const int noise = int(state >> 27) - 16;
+            p[0] = std::uint8_t(std::clamp(60 + x * 140 / width + noise, 0, 255));
+            p[1] = std::uint8_t(std::clamp(50 + y * 150 / height + noise, 0, 255));
+            p[2] = std::uint8_t(
+                std::clamp(120 + int(50 * std::sin(x * 0.013 + y * 0.007 + seed)) + noise, 0,
+                           255));
+        }
+    }
+    return image;
+}
+
+double msSince(const QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(100);
+    }
+    return true;
+}
+
+double best(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void row(const char* what, const std::vector<double>& values) {
+    std::printf("%-36s best %8.1f ms   median %8.1f ms   (", what, best(values), median(values));
+    for (double value : values)
+        std::printf(" %.1f", value);
+    std::printf(" )\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QStringList args = app.arguments().mid(1);
+
+    QStringList slides;
+    if (args.isEmpty()) {
+        std::printf("generating three 6000 x 4000 JPEGs ...\n");
+        imaging::SaveOptions options;
+        options.jpegQuality = 90;
+        for (unsigned i = 0; i < 3; ++i) {
+            slides << temp.filePath(QStringLiteral("slide%1.jpg").arg(i));
+            imaging::saveImage(detailedPicture(6000, 4000, i + 1), slides.back().toStdString(),
+                               options);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            slides << temp.filePath(QStringLiteral("slide%1.").arg(i) +
+                                    QFileInfo(args.first()).suffix());
+            if (!QFile::copy(args.first(), slides.back())) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(args.first()));
+                return 1;
+            }
+        }
+    }
+    std::printf("slides: 3 x %s (%.1f MB)\n", qPrintable(QFileInfo(slides[0]).suffix()),
+                QFileInfo(slides[0]).size() / 1e6);
+    std::printf("screen: %d x %d, %d worker threads\n", kScreenWidth, kScreenHeight,
+                QThread::idealThreadCount());
+
+    std::vector<double> djpeg;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const int status = QProcess::execute(
+            QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
+                                      slides[0]});
+        if (status != 0) {
+            std::fprintf(stderr, "djpeg failed (%d); is it installed?\n", status);
+            return 1;
+        }
+        djpeg.push_back(msSince(timer));
+    }
+
+    // The full-screen window's parts, on a panel the size of the screen.
+    QWidget window;
+    auto* panel = new QWidget(&window);
+    auto* strip = new widgets::ThumbStrip(panel);
+    strip->setObjectName(QStringLiteral("CtrlSlidesBench"));
+    strip->setDisplayMode(widgets::ThumbStrip::DisplayMode::SingleImage);
+    strip->setBottomGap(0);
+    strip->setFrameShape(QFrame::NoFrame);
+    auto* view = new widgets::ImageView(panel);
+    view->setObjectName(QStringLiteral("CtrlImageSBench"));
+    view->hide();
+    KvImageShow show(panel, QStringLiteral("Bench"));
+    window.resize(kScreenWidth, kScreenHeight);
+    panel->resize(kScreenWidth, kScreenHeight);
+    window.show();
+    pumpUntil([] { return false; }, 100);
+
+    // Until the slide is drawn from its decode: each paint asks for it until it is there.
+    const auto drawn = [&](int index) {
+        const bool ready = show.Decoder().Find(index + 1) != nullptr;
+        strip->viewport()->grab();
+        return ready;
+    };
+
+    std::vector<double> cold;
+    std::vector<double> ticks;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        show.BeginShow(slides, 4000, 0);
+        if (!pumpUntil([&] { return drawn(0); })) {
+            std::fprintf(stderr, "the first slide was not shown within 60 s\n");
+            return 1;
+        }
+        cold.push_back(msSince(timer));
+        for (int step = 0; step < kSteps / 3; ++step) {
+            const int next = (show.CurrentIndex + 1) % int(slides.size());
+            // As the timer would, once the decodes ahead are done.
+            pumpUntil([&] { return show.Decoder().Find(next + 1) != nullptr; });
+            timer.restart();
+            show.NextSlide();
+            if (!pumpUntil([&] { return drawn(next); })) {
+                std::fprintf(stderr, "a slide was not shown within 60 s\n");
+                return 1;
+            }
+            ticks.push_back(msSince(timer));
+        }
+    }
+
+    row("djpeg -outfile /dev/null", djpeg);
+    row("first slide of a show (cold)", cold);
+    row("tick to next slide shown (ahead)", ticks);
+    const double ratio = median(ticks) / best(djpeg);
+    std::printf("next slide / djpeg (median): %.2f   target <= 0.20   %s\n", ratio,
+                ratio <= 0.2 ? "met" : "NOT met");
+    std::printf("first slide / djpeg (best of 3): %.2f\n", best(cold) / best(djpeg));
+    return 0;
+}
