@@ -43,8 +43,7 @@ imaging::Image detailedPicture(int width, int height, unsigned seed) {
             p[0] = std::uint8_t(std::clamp(60 + x * 140 / width + noise, 0, 255));
             p[1] = std::uint8_t(std::clamp(50 + y * 150 / height + noise, 0, 255));
             p[2] = std::uint8_t(
-                std::clamp(120 + int(50 * std::sin(x * 0.013 + y * 0.007 + seed)) + noise, 0,
-                           255));
+                std::clamp(120 + int(50 * std::sin(x * 0.013 + y * 0.007 + seed)) + noise, 0, 255));
         }
     }
     return image;
@@ -119,9 +118,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const int status = QProcess::execute(
-            QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
-                                      slides[0]});
+        const int status =
+            QProcess::execute(QStringLiteral("djpeg"),
+                              {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), slides[0]});
         if (status != 0) {
             std::fprintf(stderr, "djpeg failed (%d); is it installed?\n", status);
             return 1;

@@ -1,9 +1,7 @@
 // The slide-show controller over a panel of its own: order, wrapping, timing, layout,
 // colours and the pictures it hands the strip.
-#include "ShowFixture.h"
-
 #include "FixtureImages.h"
-
+#include "ShowFixture.h"
 #include "text/ColorCode.h"
 #include "widgets/ImageView.h"
 
@@ -73,8 +71,8 @@ TEST(KvImageShow, StepsWrapAtBothEnds) {
     };
     Slides slides;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.slides << " slides from " << c.start
-                                        << (c.next ? " next" : " previous"));
+        SCOPED_TRACE(testing::Message()
+                     << c.slides << " slides from " << c.start << (c.next ? " next" : " previous"));
         ShowForm form;
         form.show->BeginShow(slides.paths.mid(0, c.slides), 1000, c.start);
         EXPECT_EQ(form.show->CurrentIndex, c.start);
@@ -145,8 +143,7 @@ TEST(KvImageShow, SlidesAreFittedUprightAndTheNeighboursAreDecodedAhead) {
     form.show->BeginShow(slides.paths, 1000, 0);
     QTRY_VERIFY_WITH_TIMEOUT(near(centreOf(*form.strip), kRed), 10000);
     // The next and the previous slide are decoded while the first is on screen.
-    QTRY_VERIFY_WITH_TIMEOUT(form.show->Decoder().Find(2) && form.show->Decoder().Find(3),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.show->Decoder().Find(2) && form.show->Decoder().Find(3), 10000);
     const Slide* next = form.show->Decoder().Find(2);
     EXPECT_LE(next->image.width(), form.strip->thumbWidth());
     EXPECT_LE(next->image.height(), form.strip->thumbHeight());

@@ -45,11 +45,11 @@ TEST_F(FullScreen, KeysStepWhenLetGoWhateverModifiersAreHeld) {
         int expected; // from slide 1 of 3
     };
     const Case cases[] = {
-        {Qt::Key_F6, Qt::NoModifier, 2},         {Qt::Key_Right, Qt::NoModifier, 2},
-        {Qt::Key_F5, Qt::NoModifier, 0},         {Qt::Key_Left, Qt::NoModifier, 0},
-        {Qt::Key_Right, Qt::ShiftModifier, 2},   {Qt::Key_Left, Qt::ControlModifier, 0},
-        {Qt::Key_F6, Qt::AltModifier, 2},        {Qt::Key_Space, Qt::NoModifier, 1},
-        {Qt::Key_Down, Qt::NoModifier, 1},       {Qt::Key_Return, Qt::NoModifier, 1},
+        {Qt::Key_F6, Qt::NoModifier, 2},       {Qt::Key_Right, Qt::NoModifier, 2},
+        {Qt::Key_F5, Qt::NoModifier, 0},       {Qt::Key_Left, Qt::NoModifier, 0},
+        {Qt::Key_Right, Qt::ShiftModifier, 2}, {Qt::Key_Left, Qt::ControlModifier, 0},
+        {Qt::Key_F6, Qt::AltModifier, 2},      {Qt::Key_Space, Qt::NoModifier, 1},
+        {Qt::Key_Down, Qt::NoModifier, 1},     {Qt::Key_Return, Qt::NoModifier, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.modifiers);
@@ -76,8 +76,8 @@ TEST_F(FullScreen, EscF11OrAClickCloseAtOnceAndStopATimedShow) {
     const auto esc = [this] { QTest::keyClick(strip(), Qt::Key_Escape); };
     const auto f11 = [this] { QTest::keyClick(strip(), Qt::Key_F11); };
     const auto click = [this] { QTest::mouseClick(strip()->viewport(), Qt::LeftButton); };
-    for (const auto& way : {std::function<void()>(esc), std::function<void()>(f11),
-                            std::function<void()>(click)}) {
+    for (const auto& way :
+         {std::function<void()>(esc), std::function<void()>(f11), std::function<void()>(click)}) {
         for (const bool timed : {false, true}) {
             start(timed);
             EXPECT_EQ(window.Show()->Playing(), timed);
