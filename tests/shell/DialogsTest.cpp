@@ -282,8 +282,8 @@ TEST_F(HelpWindow, EveryShippedTopicHasItsAnchorInTheShippedDocument) {
     home.write(QStringLiteral("help.dat"), Shipped("help.dat"));
     home.write(QStringLiteral("help.htm"), Shipped("help.htm"));
     TDHelp help;
-    ASSERT_EQ(help.Topics(), (QStringList{"Overview", "The Toolbar", "Saving and Converting Images",
-                                          "Application Settings"}));
+    ASSERT_EQ(help.Topics(), (QStringList{"Overview", "The Toolbar", "Full Screen",
+                                          "Saving and Converting Images", "Application Settings"}));
     help.show();
     const QStringList anchors = AnchorNames(Browser(help));
     for (const QString& topic : help.Topics()) {
