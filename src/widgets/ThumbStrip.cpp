@@ -37,7 +37,7 @@ imaging::Filter engineFilter(ThumbStrip::Filter filter) {
 struct ThumbStrip::Private {
     explicit Private(ThumbStrip* owner)
         : q(owner), loader(owner, items, ThumbStrip::CachedThumbnails,
-                           [this](const StripItem& item) { updateItem(item); }) {
+                           [this](const StripItem& item) { arrived(item); }) {
         loader.setOptions(loadOptions());
     }
 
@@ -78,6 +78,12 @@ struct ThumbStrip::Private {
     }
 
     void updateItem(const StripItem& item) { q->viewport()->update(q->itemRect(item.index)); }
+
+    void arrived(const StripItem& item) {
+        updateItem(item);
+        if (item.failed)
+            Q_EMIT q->itemFailed(item.index, item.source);
+    }
 
     void select(int index, bool byUser) {
         if (!items.valid(index))
@@ -196,7 +202,7 @@ QImage ThumbStrip::loadItemNow(int index) {
         d->loader.cache().remove(item.id);
     else
         d->loader.cache().insert(item.id, image);
-    d->updateItem(item);
+    d->arrived(item);
     return image;
 }
 

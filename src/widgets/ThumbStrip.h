@@ -74,6 +74,8 @@ public:
 Q_SIGNALS:
     // The user chose an item (click or keyboard).
     void imageSelected(QObject* sender, int index);
+    // The item's source could not be decoded when the strip loaded it.
+    void itemFailed(int index, const QString& source);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
