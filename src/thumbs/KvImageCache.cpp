@@ -6,6 +6,7 @@
 #include "widgets/ThumbStrip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSet>

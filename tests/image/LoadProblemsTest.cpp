@@ -9,8 +9,10 @@
 #include "widgets/NativeNames.h"
 
 #include <QSignalSpy>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vistorn;

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
