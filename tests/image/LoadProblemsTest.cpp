@@ -63,8 +63,9 @@ TEST_P(UnshowableFile, TheViewerAndTheStatusNoteNameTheFileAndTheReason) {
     const QString message = viewer.view.message();
     EXPECT_TRUE(message.startsWith(start)) << message.toStdString();
     EXPECT_GT(message.size(), start.size() + 3);
-    if (!c.reason.isEmpty())
+    if (!c.reason.isEmpty()) {
         EXPECT_EQ(message, start + c.reason);
+    }
     EXPECT_EQ(viewer.lastNote(), message);
     // The next image that loads whole takes the message away.
     test::WriteQuadrantPicture(folder.file("good.png"), 40, 30);
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      fixtures::writeBytes(path, bytes);
                                  },
                                  QString()}),
-    [](const ::testing::TestParamInfo<Unshowable>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<Unshowable>& param) { return param.param.what; });
 
 class CutShortFile : public ::testing::TestWithParam<const char*> {};
 

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      byte = char(generator.bounded(256));
                                  return noise;
                              }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<Damage>& param) { return param.param.what; });
 
 TEST_F(CacheHostileTest, ASecondCopyKeepsItsThumbnailsInMemoryAndLeavesTheFirstsCacheAlone) {
     const QString photos = Folder("photos");

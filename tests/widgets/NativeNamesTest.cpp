@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"EncodedSurrogate", "\xed\xb3\xa9", true, R + R + R},
                       NameCase{"AboveUnicode", "\xf4\x90\x80\x80", true, R + R + R + R},
                       NameCase{"StrayContinuation", "x\x80y", true, "x" + R + "y"}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.what); });
 
 TEST(NativeNames, ACharacterAboveTheBasicPlaneIsNoStrayByte) {
     // U+10C80 is written with a low surrogate in the stray range; it is text all the same.
