@@ -1,6 +1,7 @@
 #include "thumbs/KvImageGroup.h"
 
 #include "TempFolder.h"
+#include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
