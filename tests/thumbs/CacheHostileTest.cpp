@@ -40,13 +40,13 @@ protected:
     }
 
     // Enters the folder, asks for every thumbnail and waits; returns how many were made.
-    int Visit(KvImageCache& cache, widgets::ThumbStrip& strip, const QString& folder,
+    int Visit(KvImageCache& cache, widgets::ThumbStrip& items, const QString& folder,
               const QStringList& names) {
         QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
         cache.EnterFolder(folder);
-        strip.clear();
+        items.clear();
         for (const QString& name : names)
-            cache.GetThumb(folder + name, strip.addItem());
+            cache.GetThumb(folder + name, items.addItem());
         EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Busy(); }, 60000));
         return int(made.count());
     }
