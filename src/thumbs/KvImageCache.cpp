@@ -79,8 +79,6 @@ imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
 
 } // namespace
 
-const QString KvImageCache::LockName = QStringLiteral("lock");
-
 KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
     : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)) {
     jobs = new ThumbnailJobs([this](ThumbnailJobs::Result& result) { Commit(result); }, this);
@@ -372,8 +370,10 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
         return;
     }
     if (result.written) {
-        FolderBytes += result.newSize - result.oldSize;
-        TotalBytes += result.newSize - result.oldSize;
+        // The bytes counted are those the list held, even when the file was cut short since.
+        const qint64 counted = FileSizes.Number(job.name, 0);
+        FolderBytes += result.newSize - counted;
+        TotalBytes += result.newSize - counted;
         FileSizes.SetValue(job.name, result.newSize);
         // Written again after this job was queued: the thumbnail may show the old content.
         const quint64 latest = WrittenMark(job.imagePath);

@@ -60,7 +60,7 @@ public:
     // Why, in a sentence for the status bar; empty when the cache is in use.
     QString InMemoryReason() const { return inMemoryReason; }
     // The lock file that keeps a second copy out, in the cache folder.
-    static const QString LockName;
+    static inline const QString LockName = QStringLiteral("lock");
 
     // Thumbnails queued for the current folder that have not come back yet.
     int Pending() const { return queued - finished; }
