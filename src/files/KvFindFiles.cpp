@@ -1,11 +1,12 @@
 #include "files/KvFindFiles.h"
 
 #include "text/TextHelpers.h"
+#include "widgets/NativeNames.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ QStringList SortedNames(QStringList names) {
 }
 
 int AttrOfEntry(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = widgets::nativeName(path);
     struct stat link {};
     if (::lstat(native.constData(), &link) != 0)
         return 0;
@@ -124,6 +125,22 @@ bool isReportedFile(int attr, int wanted) {
     return (attr & AttrArchive) != 0;
 }
 
+// Every entry of the folder but "." and "..". Read with readdir rather than QDir, which
+// leaves out names that are not UTF-8; such names are kept byte for byte (NativeNames).
+QStringList entriesOf(const QString& folder) {
+    QStringList names;
+    DIR* dir = ::opendir(widgets::nativeName(folder).constData());
+    if (dir == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(widgets::nameFromNative(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
 int KvFindFiles::Scan(const QString& folder, const QString& letters, const QString& mask) {
@@ -131,9 +148,7 @@ int KvFindFiles::Scan(const QString& folder, const QString& letters, const QStri
     const int wanted = AttrFromLetters(letters);
     running = true;
     found.clear();
-    QDir dir(base);
-    const QStringList names = SortedNames(dir.entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort));
+    const QStringList names = SortedNames(entriesOf(base));
     // Ends the scan the way the callback left it: stopped, released, or done.
     struct Unwind {
         KvFindFiles* scanner;

@@ -3,6 +3,7 @@
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
+#include "widgets/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFileInfo>
@@ -20,19 +21,24 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
             if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
                 QImage shown = widgets::ToQImage(
                     std::make_shared<const imaging::Image>(std::move(reduced.picture)));
-                promise.addResult(DecodedImage{{}, {}, std::move(shown), true, reduced.fullSize});
+                promise.addResult(
+                    DecodedImage{{}, {}, false, std::move(shown), true, reduced.fullSize});
             }
             if (promise.isCanceled())
                 return;
         }
+        const std::string native = widgets::nativePath(path);
         try {
+            bool truncated = false;
+            imaging::LoadOptions options;
+            options.truncated = &truncated; // a file cut short shows what it holds
             auto picture =
-                std::make_shared<const imaging::Image>(imaging::loadImage(path.toStdString()));
+                std::make_shared<const imaging::Image>(imaging::loadImage(native, options));
             QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
-            promise.addResult(DecodedImage{std::move(picture), {}, std::move(shown), false, {}});
-        } catch (const imaging::ImagingError& error) {
             promise.addResult(
-                DecodedImage{{}, QString::fromStdString(error.what()), {}, false, {}});
+                DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}});
+        } catch (const imaging::ImagingError& error) {
+            promise.addResult(DecodedImage{{}, ReasonOf(error, native), false, {}, false, {}});
         }
     };
     return QtConcurrent::task(std::move(decode))
@@ -41,16 +47,34 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         .spawn();
 }
 
+QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePath) {
+    std::string text = error.what();
+    // The engine names the file; the caller names it as the user sees it.
+    for (const std::string& prefix :
+         {"\"" + nativePath + "\": ", "Cannot open \"" + nativePath + "\": "})
+        if (text.starts_with(prefix))
+            text.erase(0, prefix.size());
+    if (error.kind() == imaging::ImagingError::Kind::Corrupt &&
+        (text.find("Premature end") != std::string::npos ||
+         text.find("incomplete") != std::string::npos))
+        return QStringLiteral("the file ends early.");
+    QString reason = QString::fromUtf8(text);
+    if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+        reason[0] = reason.at(0).toLower(); // it follows a colon
+    return reason;
+}
+
 Preview DecodePreview(const QString& path, const QSize& box) {
     try {
         // Neither step decodes a large image whole: the header gives the full size and the
         // preview is shrunk while it decodes.
-        const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());
+        const std::optional<imaging::ImageHeader> header =
+            imaging::peekImage(widgets::nativePath(path));
         imaging::LoadOptions options;
         options.maxWidth = box.width();
         options.maxHeight = box.height();
         options.filter = imaging::Filter::Linear;
-        imaging::Image picture = imaging::loadImageShrunk(path.toStdString(), options);
+        imaging::Image picture = imaging::loadImageShrunk(widgets::nativePath(path), options);
         QSize fullSize = header ? QSize(header->width, header->height) : QSize();
         if (header && header->orientation >= 5 && header->orientation <= 8)
             fullSize.transpose();
@@ -63,7 +87,8 @@ Preview DecodePreview(const QString& path, const QSize& box) {
 }
 
 std::uint64_t DecodedBytes(const QString& path) {
-    const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());
+    const std::optional<imaging::ImageHeader> header =
+        imaging::peekImage(widgets::nativePath(path));
     return header ? imaging::decodedBytes(*header) : 0;
 }
 
@@ -96,9 +121,8 @@ void Prefetcher::Keep(const QStringList& paths, std::uint64_t shownBytes) {
         ++kept;
         if (existing != entries.end())
             continue;
-        const QFileInfo info(path);
         entries.insert(path, {DecodeLater(path, {}, widgets::JobPriority::Prefetch),
-                              info.lastModified(), info.size(), bytes});
+                              imaging::stampOf(widgets::nativePath(path)), bytes});
     }
 }
 
@@ -114,8 +138,7 @@ std::optional<QFuture<DecodedImage>> Prefetcher::Take(const QString& path) {
         return std::nullopt;
     const Entry entry = it.value();
     entries.erase(it);
-    const QFileInfo info(path);
-    if (info.lastModified() != entry.modified || info.size() != entry.size)
+    if (!entry.stamp || imaging::stampOf(widgets::nativePath(path)) != entry.stamp)
         return std::nullopt; // changed on disk since the decode began
     return entry.future;
 }

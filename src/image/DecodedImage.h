@@ -2,7 +2,9 @@
 // Full decodes of image files on worker threads, and a few kept ready for the
 // images the user is likely to show next.
 
+#include "imaging/FileStamp.h"
 #include "imaging/Image.h"
+#include "imaging/ImagingError.h"
 #include "widgets/BackgroundWork.h"
 
 #include <QDateTime>
@@ -21,10 +23,11 @@ namespace vistorn {
 struct DecodedImage {
     // Shared with `shown`, which draws from the same pixels; never changed once decoded.
     std::shared_ptr<const imaging::Image> picture;
-    QString error;        // empty when the picture decoded
-    QImage shown;         // the picture ready to draw, made on the worker too
-    bool preview = false; // a reduced decode that the full one follows
-    QSize fullSize;       // for a preview: the size of the full image
+    QString error; // why it did not decode, fit to follow "Cannot show ...: "; empty when it did
+    bool incomplete = false; // the file ends early: the picture holds what could be decoded
+    QImage shown;            // the picture ready to draw, made on the worker too
+    bool preview = false;    // a reduced decode that the full one follows
+    QSize fullSize;          // for a preview: the size of the full image
 };
 
 // A quick decode fitted into a box, and the size the full decode will have.
@@ -32,6 +35,9 @@ struct Preview {
     imaging::Image picture;
     QSize fullSize;
 };
+
+// The reason a decode failed, as a short sentence without the file's name.
+QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePath);
 
 // Decodes `path` reduced to fit `box` (DCT scaling for JPEG); an empty picture when it cannot.
 Preview DecodePreview(const QString& path, const QSize& box);
@@ -70,8 +76,7 @@ public:
 private:
     struct Entry {
         QFuture<DecodedImage> future;
-        QDateTime modified;
-        qint64 size = 0;
+        std::optional<imaging::FileStamp> stamp;
         std::uint64_t bytes = 0; // of the decoded picture, as estimated
     };
     int capacity;

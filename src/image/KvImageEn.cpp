@@ -5,6 +5,7 @@
 #include "text/BindEvent.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 #include "widgets/QImageFrom.h"
 
@@ -176,6 +177,8 @@ void KvImageEn::Load(const QString& fileName) {
 void KvImageEn::startDecode(const QString& path) {
     picture = {};
     loadError.clear();
+    incomplete = false;
+    View->setMessage({});
     View->clearSelection();
     const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
     const QSize box = View->viewport()->size() * View->devicePixelRatioF();
@@ -195,12 +198,24 @@ void KvImageEn::takeDecode() {
     pending = {};
     picture = std::move(decoded.picture);
     loadError = decoded.error;
+    incomplete = decoded.incomplete;
+    const QString name = widgets::shownName(QFileInfo(FileName).fileName());
     if (!loadError.isEmpty()) {
         View->clear();
-        Q_EMIT LoadFailed(FileName, loadError);
+        const QString message = QStringLiteral("Cannot show \"%1\": %2").arg(name, loadError);
+        View->setMessage(message);
+        Q_EMIT LoadNote(message);
+        Q_EMIT LoadFailed(FileName, message);
         return;
     }
     View->setImage(decoded.shown);
+    const QString note =
+        incomplete ? QStringLiteral("\"%1\" is incomplete: the file ends early, so only the part "
+                                    "that could be read is shown.")
+                         .arg(name)
+                   : QString();
+    View->setMessage(note);
+    Q_EMIT LoadNote(note);
 }
 
 void KvImageEn::showPreview(int index) {
@@ -253,7 +268,11 @@ void KvImageEn::Blank() {
     picture = {};
     FileName.clear();
     resetEditState();
+    loadError.clear();
+    incomplete = false;
     View->clear();
+    View->setMessage({});
+    Q_EMIT LoadNote({});
 }
 
 void KvImageEn::Prefetch(const QStringList& paths) {
@@ -271,14 +290,14 @@ void KvImageEn::Prefetch(const QStringList& paths) {
 
 void KvImageEn::Save(const QString& fileName) {
     const QString target = fileName.isEmpty() ? FileName : fileName;
-    SaveInFormat(target, imaging::extensionOf(target.toStdString()));
+    SaveInFormat(target, imaging::extensionOf(widgets::nativePath(target)));
 }
 
 void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension, bool lossless) {
     imaging::SaveOptions options = saveOptions;
     options.lossless = lossless;
     const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, options);
-    imaging::writeFileAtomically(fileName.toStdString(), bytes);
+    imaging::writeFileAtomically(widgets::nativePath(fileName), bytes);
     Modified = false;
     if (fileName == FileName)
         stampFile();
@@ -287,18 +306,19 @@ void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extensi
 void KvImageEn::SaveLossless(const QString& fileName) {
     const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
     if (!steps.empty())
-        imaging::transformJpegFile(fileName.toStdString(), steps);
+        imaging::transformJpegFile(widgets::nativePath(fileName), steps);
     ClearEdits();
     if (fileName == FileName)
         stampFile();
 }
 
 void KvImageEn::stampFile() {
-    loadedStamp = FileName.isEmpty() ? std::nullopt : imaging::stampOf(FileName.toStdString());
+    loadedStamp =
+        FileName.isEmpty() ? std::nullopt : imaging::stampOf(widgets::nativePath(FileName));
 }
 
 bool KvImageEn::FileUnchanged() const {
-    return loadedStamp && loadedStamp == imaging::stampOf(FileName.toStdString());
+    return loadedStamp && loadedStamp == imaging::stampOf(widgets::nativePath(FileName));
 }
 
 void KvImageEn::GetInfo(QStringList& lines) {
@@ -306,7 +326,7 @@ void KvImageEn::GetInfo(QStringList& lines) {
     qint64 size = 0;
     GetDetails(width, height, depth, size);
     const QFileInfo info(FileName);
-    lines << QStringLiteral("Name: %1").arg(info.fileName())
+    lines << QStringLiteral("Name: %1").arg(widgets::shownName(info.fileName()))
           << QStringLiteral("File size: %1 bytes").arg(size)
           << QStringLiteral("Width: %1").arg(width) << QStringLiteral("Height: %1").arg(height)
           << QStringLiteral("Colour depth: %1 bits").arg(depth)

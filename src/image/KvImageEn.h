@@ -74,6 +74,8 @@ public:
     const imaging::Image& Picture();
     // Replaces the picture after an edit and shows it.
     void SetPicture(imaging::Image picture);
+    // Whether the current file ended early, so only part of it is shown.
+    bool Incomplete() const { return incomplete; }
     // Why the current file could not be shown; empty when it could.
     QString LoadError() const { return loadError; }
     // Whether the file on disk is still the one loaded (or last saved) here.
@@ -96,8 +98,11 @@ public:
     bool FlipHoriz = false;
 
 Q_SIGNALS:
-    // The file chosen by Load could not be decoded.
+    // The file chosen by Load could not be decoded; the message names it and says why.
     void LoadFailed(const QString& path, const QString& message);
+    // After each load, and on Blank: what the user should be told of the image shown
+    // (that it could not be shown, or only in part); empty when it loaded whole.
+    void LoadNote(const QString& note);
 
 private:
     void resetEditState();
@@ -114,6 +119,7 @@ private:
     QFuture<DecodedImage> pending;
     QFutureWatcher<DecodedImage> pendingWatcher;
     QString loadError;
+    bool incomplete = false;
     std::optional<imaging::FileStamp> loadedStamp;
     imaging::SaveOptions saveOptions;
     Prefetcher prefetcher;

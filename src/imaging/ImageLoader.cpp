@@ -40,7 +40,7 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         minHeight = sideways ? target.width : target.height;
     }
     try {
-        return decodeJpeg(bytes, minWidth, minHeight);
+        return decodeJpeg(bytes, minWidth, minHeight, options.truncated);
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
             throw;
@@ -73,8 +73,17 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
     case ImageFormat::CameraRaw:
         return decodeCameraRaw(bytes, options.maxWidth, options.maxHeight);
     case ImageFormat::Png: {
-        requireCompletePng(bytes);
-        Image image = vipsDecode(bytes, format);
+        bool complete = true;
+        try {
+            requireCompletePng(bytes);
+        } catch (const ImagingError&) {
+            if (options.truncated == nullptr)
+                throw;
+            complete = false;
+        }
+        Image image = vipsDecode(bytes, format, !complete);
+        if (!complete)
+            *options.truncated = true;
         image.setSourceDepth(pngStoredDepth(bytes, image.sourceDepth()));
         image.metadata().pngText = readPngTextChunks(bytes);
         return image;

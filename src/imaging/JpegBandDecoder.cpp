@@ -67,7 +67,11 @@ bool isProgressive(std::span<const std::uint8_t> jpeg) {
     return true; // unknown: let the one-pass decoder handle it
 }
 
-void check(const BandResult& band) {
+void check(const BandResult& band, bool* truncated) {
+    if (band.truncated && truncated != nullptr) {
+        *truncated = true;
+        return;
+    }
     if (band.truncated)
         throw ImagingError(ImagingError::Kind::Corrupt,
                            "The JPEG file is damaged: Premature end of JPEG file.");
@@ -78,7 +82,7 @@ void check(const BandResult& band) {
 
 } // namespace
 
-bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image) {
+bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated) {
     if (std::int64_t(image.width()) * image.height() < kMinimumPixels || image.height() < 64 ||
         std::thread::hardware_concurrency() < 2 || isProgressive(jpeg))
         return false;
@@ -94,8 +98,8 @@ bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image) {
     }
     decodeBand(jpeg, &image, 0, split, &upper);
     worker.join();
-    check(upper);
-    check(lower);
+    check(upper, truncated);
+    check(lower, truncated);
     return true;
 }
 

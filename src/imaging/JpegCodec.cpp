@@ -142,7 +142,8 @@ std::vector<PlainMarker> plainMarkersOf(const Metadata& metadata) {
 
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 
-void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize);
+void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize,
+                     bool* truncated);
 
 } // namespace
 
@@ -166,7 +167,7 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg) {
     return header;
 }
 
-Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight) {
+Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated) {
     const JpegHeader header = readJpegHeader(jpeg);
     checkPixelLimit(header.width, header.height);
     if (header.components == 4)
@@ -178,8 +179,8 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     const bool grey = header.components == 1;
     Image image(width, height, grey ? 1 : 3);
     const bool fullSize = scale.num == scale.denom;
-    if (!(fullSize && decodeJpegInBands(jpeg, image)))
-        decodeInOnePass(jpeg, image, fullSize);
+    if (!(fullSize && decodeJpegInBands(jpeg, image, truncated)))
+        decodeInOnePass(jpeg, image, fullSize, truncated);
     image.setSourceDepth(8 * header.components);
     image.metadata() = readJpegMetadata(jpeg);
     image.setOrientation(readExifOrientation(image.metadata().exif));
@@ -189,7 +190,8 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
 namespace {
 
 // TurboJPEG's decoder, for reduced sizes and files the band decoder leaves alone.
-void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize) {
+void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize,
+                     bool* truncated) {
     const int width = image.width(), height = image.height();
     const bool grey = image.channels() == 1;
     auto handle = openDecompressor();
@@ -197,8 +199,13 @@ void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool full
     const int flags = fullSize ? 0 : TJFLAG_FASTUPSAMPLE;
     if (tjDecompress2(handle.get(), jpeg.data(), jpeg.size(), image.data(), width,
                       int(image.stride()), height, grey ? TJPF_GRAY : TJPF_RGB, flags) != 0) {
-        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || isFatalWarning(handle.get()))
+        if (tjGetErrorCode(handle.get()) != TJERR_WARNING)
             failCorrupt(handle.get());
+        if (isFatalWarning(handle.get())) {
+            if (truncated == nullptr)
+                failCorrupt(handle.get());
+            *truncated = true; // the missing part is plain grey
+        }
     }
 }
 

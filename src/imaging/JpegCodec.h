@@ -23,8 +23,11 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
 // Decodes a JPEG file (grey or colour; not CMYK) into 1 or 3 channels. With a non-zero
 // minimum size, decodes at the smallest DCT scale (1/8 .. 1) that still covers it, which
 // is the fast path for thumbnails and fitted views. EXIF, ICC, XMP, IPTC and comments
-// come along; the EXIF orientation is reported but not applied.
-Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0);
+// come along; the EXIF orientation is reported but not applied. A file that ends early
+// fails, unless `truncated` is given: then the rows that could be decoded are kept and it
+// is set to true.
+Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0,
+                 bool* truncated = nullptr);
 
 struct JpegSaveOptions {
     int quality = 85;  // 1..100

@@ -41,11 +41,11 @@ VImage toVips(const Image& image) {
     return result;
 }
 
-VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format) {
-    auto options = [] {
+VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient) {
+    auto options = [lenient] {
         return VImage::option()
             ->set("access", VIPS_ACCESS_SEQUENTIAL)
-            ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+            ->set("fail_on", lenient ? VIPS_FAIL_ON_NONE : VIPS_FAIL_ON_TRUNCATED);
     };
     if (format == ImageFormat::Wmf) {
         // ImageMagick is reached only for metafiles, which nothing else here can draw.
@@ -223,10 +223,10 @@ void setVipsThreadsPerJob(int threads) {
     vips_concurrency_set(threads < 1 ? 1 : threads);
 }
 
-Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format) {
+Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient) {
     ensureVipsStarted();
     try {
-        VImage in = openWithLoader(bytes, format);
+        VImage in = openWithLoader(bytes, format, lenient);
         checkPixelLimit(in.width(), in.height());
         const int depth = in.bands() * bitsOf(in.format());
         Metadata metadata;

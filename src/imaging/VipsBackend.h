@@ -23,7 +23,8 @@ void setVipsThreadsPerJob(int threads);
 
 // Decodes a file whose format was sniffed, into 8 bits per channel (grey or sRGB, with
 // alpha when the file has it). Refuses images over the pixel limit before decoding.
-Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format);
+// `lenient` decodes what there is of a file that ends early instead of failing.
+Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient = false);
 
 struct VipsSaveOptions {
     int paletteBits = 0;   // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none

@@ -1,9 +1,11 @@
 #include "shell/ChangeSaving.h"
 
 #include "image/KvImageEn.h"
+#include "imaging/FileStamp.h"
 #include "imaging/Imaging.h"
 #include "imaging/StoredImage.h"
 #include "thumbs/KvImageGroup.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 
 #include <QFileInfo>
@@ -16,7 +18,7 @@ namespace {
 // (a .pgm stays grey), else the format's usual one; empty for formats never written.
 std::string ExtensionToWrite(const QString& file, imaging::ImageFormat format) {
     using imaging::ImageFormat;
-    const std::string own = imaging::extensionOf(file.toStdString());
+    const std::string own = imaging::extensionOf(widgets::nativePath(file));
     if (imaging::formatFromExtension(own) == format)
         return own;
     switch (format) {
@@ -78,7 +80,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
     const QString file = group->CurrentFile;
     if (file.isEmpty())
         return true;
-    if (!QFileInfo::exists(file)) {
+    if (!imaging::stampOf(widgets::nativePath(file))) {
         viewer->ClearEdits(); // the record belongs to a file that is gone
         return true;
     }
@@ -90,16 +92,16 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         viewer->ClearEdits();
         return true;
     }
-    const QString name = QFileInfo(file).fileName();
+    const QString name = widgets::shownName(QFileInfo(file).fileName());
     if (!viewer->FileUnchanged())
         return refuse(QStringLiteral("\"%1\" has changed on disk since it was shown, so the edit "
                                      "was not written over it.")
                           .arg(name));
     try {
-        const imaging::StoredImage stored = imaging::readStoredImage(file.toStdString());
+        const imaging::StoredImage stored = imaging::readStoredImage(widgets::nativePath(file));
         const bool jpeg = stored.format == imaging::ImageFormat::Jpeg;
         const bool lossless = jpeg && viewer->LosslessJpeg &&
-                              imaging::canTransformLosslessly(file.toStdString(), steps);
+                              imaging::canTransformLosslessly(widgets::nativePath(file), steps);
         const std::string extension = ExtensionToWrite(file, stored.format);
         if (!lossless && stored.frames > 1)
             return refuse(QStringLiteral("\"%1\" holds %2 frames or pages, and saving the edit "
@@ -143,7 +145,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
             // A lossless WebP stays lossless; its pixels are all it has.
             viewer->SaveInFormat(file, extension,
                                  stored.format == imaging::ImageFormat::WebP &&
-                                     imaging::isLosslessWebPFile(file.toStdString()));
+                                     imaging::isLosslessWebPFile(widgets::nativePath(file)));
         }
     } catch (const imaging::ImagingError& error) {
         return refuse(QStringLiteral("\"%1\" could not be saved: %2 The file was left as it was.")

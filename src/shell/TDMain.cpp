@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -123,8 +124,13 @@ void TDMain::FormShow() {
     widgets::connectGuarded(
         CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, this,
         [this](QObject* sender, int index) { CtrlThumbsImageSelect(sender, index); });
-    if (KvImageCache* cache = group->Cache())
+    if (KvImageCache* cache = group->Cache()) {
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
+        if (cache->InMemoryOnly())
+            showStatusNote(cache->InMemoryReason(), false);
+    }
+    connect(viewer, &KvImageEn::LoadNote, this,
+            [this](const QString& note) { showStatusNote(note, true); });
     applyStoredAppearance();
     savePolicy = qBound(0, application->GetInt(QStringLiteral("ImageSavePolicy")), 2);
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
@@ -250,6 +256,22 @@ void TDMain::showThumbnailProgress(int done, int total) {
         statusBar()->showMessage(QStringLiteral("Thumbnails %1 of %2").arg(done).arg(total));
     else
         statusBar()->clearMessage();
+}
+
+// An image's note replaces whatever note stands; an image that loads whole clears only an
+// image's note, so the one-time cache note stays until an image has news of its own.
+void TDMain::showStatusNote(const QString& note, bool aboutImage) {
+    if (aboutImage && note.isEmpty() && !imageNoteShown)
+        return;
+    if (!LStatusNote) {
+        LStatusNote = new QLabel(statusBar());
+        LStatusNote->setObjectName(QStringLiteral("LStatusNote"));
+        LStatusNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        statusBar()->addPermanentWidget(LStatusNote, 1);
+    }
+    LStatusNote->setText(note);
+    LStatusNote->setToolTip(note);
+    imageNoteShown = aboutImage && !note.isEmpty();
 }
 
 void TDMain::CtrlDirChange() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QSplitter;
 class QTimer;
 class QToolButton;
@@ -104,6 +105,7 @@ private:
     void showFirstImage();
     void reportSettingsError(const QString& message);
     void showThumbnailProgress(int done, int total);
+    void showStatusNote(const QString& note, bool aboutImage);
 
     std::unique_ptr<KvApplication> application;
     KvImageGroup* group = nullptr; // frees itself through Release
@@ -138,6 +140,9 @@ private:
     QTimer* CtrlSelTimer = nullptr;
     QMetaObject::Connection dirChangeConnection;
     TDShowFull* DShowFull = nullptr; // made at start-up, kept for the run
+    // Notes that must outlast the thumbnail progress: a permanent part of the status bar.
+    QLabel* LStatusNote = nullptr;
+    bool imageNoteShown = false;
 };
 
 } // namespace vistorn

@@ -3,6 +3,7 @@
 #include "show/SlidePlaceholder.h"
 #include "text/ColorCode.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QApplication>
@@ -131,7 +132,8 @@ void KvImageShow::SupplyImage(QObject*, int identifier, QImage* bitmap) {
     if (slide == nullptr)
         return; // drawn once its decode is back
     if (slide->image.isNull()) {
-        *bitmap = SlidePlaceholder(box, QFileInfo(Paths[index]).fileName(), slide->error);
+        *bitmap = SlidePlaceholder(box, widgets::shownName(QFileInfo(Paths[index]).fileName()),
+                                   slide->error);
         return;
     }
     if (!LoadView) {

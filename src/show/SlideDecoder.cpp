@@ -3,10 +3,10 @@
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
+#include "widgets/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <algorithm>
 #include <new>
 
@@ -22,7 +22,7 @@ Slide decodeSlide(const QString& path, const QSize& box) {
     options.applyOrientation = true;
     try {
         auto picture = std::make_shared<const imaging::Image>(
-            imaging::loadImageShrunk(QFile::encodeName(path).toStdString(), options));
+            imaging::loadImageShrunk(widgets::nativePath(path), options));
         return {widgets::ToQImage(std::move(picture)), {}, box};
     } catch (const imaging::ImagingError& error) {
         return {{}, QString::fromStdString(error.what()), box};

@@ -1,5 +1,7 @@
 #include "text/TextHelpers.h"
 
+#include "widgets/NativeNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -71,13 +73,14 @@ QString AddBackslash(const QString& path) {
 
 qint64 FileSizeOf(const QString& fileName) {
     struct stat info {};
-    const QByteArray native = QFile::encodeName(fileName);
+    const QByteArray native = widgets::nativeName(fileName);
     if (::stat(native.constData(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return 0;
-        throw FileError(QStringLiteral("Cannot read the size of \"%1\": %2")
-                            .arg(fileName, QString::fromLocal8Bit(strerror(errno)))
-                            .toStdString());
+        throw FileError(
+            QStringLiteral("Cannot read the size of \"%1\": %2")
+                .arg(widgets::shownName(fileName), QString::fromLocal8Bit(strerror(errno)))
+                .toStdString());
     }
     return S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
 }

@@ -1,13 +1,17 @@
 #include "thumbs/KvImageCache.h"
 
 #include "text/TextHelpers.h"
+#include "widgets/NativeNames.h"
 #include "widgets/QImageFrom.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <climits>
+#include <sys/stat.h>
 #include <utility>
 
 namespace vistorn {
@@ -23,9 +27,11 @@ constexpr int DefaultThumbSize = 96;
 constexpr int DefaultQuality = 1;
 constexpr qint64 DefaultMaxCacheSize = 100000000;
 
-// Names that hold a line break cannot be kept in a line-per-entry list.
-bool FitsOnALine(const QString& text) {
-    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+// The lists are UTF-8 text, one entry a line: a name with a line break, or with bytes
+// that are no UTF-8, cannot be written there and found again.
+bool FitsInTheLists(const QString& text) {
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
+           !widgets::holdsRawBytes(text);
 }
 
 qint64 SizeOnDisk(const QString& file) {
@@ -76,7 +82,29 @@ imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
 KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
     : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)) {
     jobs = new ThumbnailJobs([this](ThumbnailJobs::Result& result) { Commit(result); }, this);
+    if (Strip)
+        connect(Strip, &widgets::ThumbStrip::itemFailed, this, &KvImageCache::RemakeBroken);
+    TakeLock();
     Load();
+}
+
+// Two copies writing one cache would give their folders the same subfolders and overwrite
+// each other's lists. The first copy keeps the folder locked while it runs; a lock left by
+// a copy that has ended is taken over (QLockFile checks whether its process still lives).
+void KvImageCache::TakeLock() {
+    QDir().mkpath(CacheFolder);
+    lock = std::make_unique<QLockFile>(CacheFolder + LockName);
+    lock->setStaleLockTime(0); // held for the whole run, however long: stale only when dead
+    if (!lock->tryLock(0)) {
+        inMemoryOnly = true;
+        inMemoryReason =
+            lock->error() == QLockFile::LockFailedError
+                ? QStringLiteral("Another copy of Vistorn is using the thumbnail cache: this "
+                                 "one keeps its thumbnails in memory only.")
+                : QStringLiteral("The thumbnail cache folder cannot be written: thumbnails are "
+                                 "kept in memory only.");
+        lock.reset();
+    }
 }
 
 KvImageCache::~KvImageCache() {
@@ -88,10 +116,11 @@ QDateTime KvImageCache::Epoch() {
 }
 
 std::optional<qint64> KvImageCache::FileStamp(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
+    struct stat status {};
+    if (::stat(widgets::nativeName(path).constData(), &status) != 0)
         return std::nullopt;
-    const QDateTime modified = info.lastModified().toLocalTime();
+    const QDateTime modified =
+        QDateTime::fromSecsSinceEpoch(qint64(status.st_mtim.tv_sec)).toLocalTime();
     if (!modified.isValid())
         return std::nullopt;
     // Wall-clock difference, as the file-date format holds local times without a zone.
@@ -107,6 +136,8 @@ void KvImageCache::Load() {
     FolderSizes.Clear();
     FileDates.Clear();
     FileSizes.Clear();
+    if (inMemoryOnly)
+        return;
     if (!QFileInfo::exists(CacheFolder + DirSizes)) {
         Save();
         return;
@@ -171,6 +202,8 @@ QString KvImageCache::HeaderText() const {
 }
 
 void KvImageCache::Save() {
+    if (inMemoryOnly)
+        return;
     QDir().mkpath(CacheFolder);
     if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
         SaveFolderLists();
@@ -235,7 +268,7 @@ QString KvImageCache::SubfolderFor(const QString& folder, bool create) {
     const int position = FolderNumbers.IndexOfName(folder);
     if (position >= 0)
         return QStringLiteral("dir") + FolderNumbers.ValueAt(position);
-    if (!create)
+    if (!create || inMemoryOnly)
         return QString();
     const QString number = QString::number(NextFolderNumber);
     FolderNumbers.Insert(0, folder + QLatin1Char('=') + number);
@@ -249,10 +282,26 @@ QString KvImageCache::SubfolderFor(const QString& folder, bool create) {
     return subfolder;
 }
 
+// A thumbnail cut short, emptied or replaced no longer has the size it was written with.
 bool KvImageCache::IsValid(const QString& name, qint64 stamp, const QString& thumb) const {
     const int position = FileDates.IndexOfName(name);
-    return position >= 0 && NameValueList::ParseNumber(FileDates.ValueAt(position)) == stamp &&
-           QFileInfo::exists(thumb);
+    if (position < 0 || NameValueList::ParseNumber(FileDates.ValueAt(position)) != stamp)
+        return false;
+    const QFileInfo file(thumb);
+    return file.isFile() && file.size() > 0 && file.size() == FileSizes.Number(name, -1);
+}
+
+// The strip could not decode a stored thumbnail of the open folder: it is made again from
+// its image, and the lists take the new one.
+void KvImageCache::RemakeBroken(int index, const QString& source) {
+    if (CurrentSubfolder.isEmpty() || released)
+        return;
+    const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
+    const QString name = source.mid(subfolder.size());
+    if (!source.startsWith(subfolder) || !FileDates.Contains(name))
+        return;
+    FileDates.SetValue(name, 0);
+    GetThumb(CurrentFolder + name, index);
 }
 
 void KvImageCache::ShowFromSource(int index, const QString& source) {
@@ -267,8 +316,8 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
         ShowFromSource(itemIndex, imagePath);
         return QString();
     }
-    const bool storable =
-        !CurrentFolder.isEmpty() && FitsOnALine(CurrentFolder) && FitsOnALine(name);
+    const bool storable = !inMemoryOnly && !CurrentFolder.isEmpty() &&
+                          FitsInTheLists(CurrentFolder) && FitsInTheLists(name);
     if (storable && CurrentSubfolder.isEmpty())
         CurrentSubfolder = SubfolderFor(CurrentFolder, true);
     const QString thumb =
@@ -321,8 +370,10 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
         return;
     }
     if (result.written) {
-        FolderBytes += result.newSize - result.oldSize;
-        TotalBytes += result.newSize - result.oldSize;
+        // The bytes counted are those the list held, even when the file was cut short since.
+        const qint64 counted = FileSizes.Number(job.name, 0);
+        FolderBytes += result.newSize - counted;
+        TotalBytes += result.newSize - counted;
         FileSizes.SetValue(job.name, result.newSize);
         // Written again after this job was queued: the thumbnail may show the old content.
         const quint64 latest = WrittenMark(job.imagePath);
@@ -356,6 +407,8 @@ void KvImageCache::SetSizes(int width, int height, qint64 maxCacheSize, int qual
 }
 
 void KvImageCache::Evict() {
+    if (inMemoryOnly)
+        return;
     const int last = FolderNumbers.Count() - 1;
     if (TotalBytes <= MaxCacheSize || last < 1)
         return;
@@ -368,8 +421,7 @@ void KvImageCache::Evict() {
 
 void KvImageCache::Clear() {
     Cancel();
-    if (QFileInfo::exists(CacheFolder))
-        DeleteFolder(CacheFolder);
+    DeleteCacheFiles();
     NextFolderNumber = 0;
     TotalBytes = 0;
     // The open folder gets a fresh subfolder when its next thumbnail is made,
@@ -379,6 +431,24 @@ void KvImageCache::Clear() {
     FolderBytes = 0;
     CurrentSubfolder.clear();
     Load();
+}
+
+// Everything in the cache folder but the lock, which this copy keeps holding; a copy
+// without the lock deletes nothing.
+void KvImageCache::DeleteCacheFiles() {
+    if (inMemoryOnly)
+        return;
+    const QFileInfoList entries =
+        QDir(CacheFolder)
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName().startsWith(LockName))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            DeleteFolder(entry.filePath());
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 // The entry's stamp becomes 0, which no file time matches, so the thumbnail is remade
@@ -400,7 +470,7 @@ void KvImageCache::FileWritten(const QString& path) {
         return;
     }
     const QString subfolder = SubfolderFor(folder, false);
-    if (subfolder.isEmpty())
+    if (subfolder.isEmpty() || inMemoryOnly)
         return;
     NameValueList dates;
     const QString list = CacheFolder + subfolder + QLatin1Char('/') + FileDatesName;
@@ -422,6 +492,7 @@ void KvImageCache::Release() {
     released = true;
     jobs->Finish();
     Save();
+    lock.reset(); // unlocks: the next copy may use the cache
 }
 
 } // namespace vistorn

@@ -17,7 +17,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 namespace vistorn {
 
@@ -50,6 +53,14 @@ public:
     // for, what they made is kept, and the cache is saved. The destructor
     // does the same when it has not been done.
     void Release();
+
+    // Another copy of the program holds the cache folder: this one neither reads nor
+    // writes it, and makes every thumbnail in memory only.
+    bool InMemoryOnly() const { return inMemoryOnly; }
+    // Why, in a sentence for the status bar; empty when the cache is in use.
+    QString InMemoryReason() const { return inMemoryReason; }
+    // The lock file that keeps a second copy out, in the cache folder.
+    static inline const QString LockName = QStringLiteral("lock");
 
     // Thumbnails queued for the current folder that have not come back yet.
     int Pending() const { return queued - finished; }
@@ -87,6 +98,9 @@ Q_SIGNALS:
     void thumbnailMade(int index);
 
 private:
+    void TakeLock();
+    void DeleteCacheFiles();
+    void RemakeBroken(int index, const QString& source);
     void Cancel();
     void Commit(ThumbnailJobs::Result& result);
     void ShowFromSource(int index, const QString& source);
@@ -98,6 +112,9 @@ private:
     QString HeaderText() const;
     quint64 WrittenMark(const QString& imagePath) const;
 
+    std::unique_ptr<QLockFile> lock;
+    bool inMemoryOnly = false;
+    QString inMemoryReason;
     ThumbnailJobs* jobs = nullptr;
     int queued = 0;
     int finished = 0;

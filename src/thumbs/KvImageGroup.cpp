@@ -8,6 +8,7 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
@@ -17,6 +18,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QTimer>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vistorn {
 
@@ -176,7 +181,7 @@ void KvImageGroup::AddImage(const QString& name) {
     if (strip) {
         const int selected = strip->selectedIndex();
         const int item = strip->addItem();
-        strip->setItemCaption(item, name);
+        strip->setItemCaption(item, widgets::shownName(name));
         if (cache && !thumbRequests->isActive())
             thumbRequests->start(); // its thumbnail is asked for from the event loop
         else
@@ -281,7 +286,8 @@ QString KvImageGroup::validatedNewName(const QString& oldName, const QString& ne
     if (newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
         newName == QLatin1String(".."))
         problem = QStringLiteral("\"%1\" is not a valid file name.").arg(newName);
-    else if (QFileInfo::exists(Folder + newName) || QFileInfo(Folder + newName).isSymLink())
+    else if (struct stat status{};
+             ::lstat(widgets::nativeName(Folder + newName).constData(), &status) == 0)
         problem =
             QStringLiteral("A file named \"%1\" already exists. Nothing was renamed.").arg(newName);
     if (problem.isEmpty())
@@ -305,11 +311,12 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
     newName = validatedNewName(oldName, newName);
     if (newName.isEmpty())
         return false;
-    // QFile::rename never replaces an existing file, unlike rename(2).
-    if (!QFile::rename(dir + oldName, dir + newName)) {
-        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning,
-                                QStringLiteral("Rename File"),
-                                QStringLiteral("\"%1\" could not be renamed.").arg(oldName));
+    // Never replaces an existing file, unlike a plain rename(2).
+    if (::renameat2(AT_FDCWD, widgets::nativeName(dir + oldName).constData(), AT_FDCWD,
+                    widgets::nativeName(dir + newName).constData(), RENAME_NOREPLACE) != 0) {
+        widgets::Prompter::tell(
+            nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
+            QStringLiteral("\"%1\" could not be renamed.").arg(widgets::shownName(oldName)));
         return false;
     }
     Names[index] = newName;
@@ -317,7 +324,7 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
     CurrentFile = dir + newName;
     if (strip) {
         strip->setItemSource(index, dir + newName);
-        strip->setItemCaption(index, newName);
+        strip->setItemCaption(index, widgets::shownName(newName));
     }
     return true;
 }
@@ -326,10 +333,11 @@ bool KvImageGroup::DeleteImage(int index) {
     index = resolve(index);
     if (index < 0 || index >= Files.size())
         return false;
-    if (!QFile::remove(Files.at(index))) {
-        widgets::Prompter::tell(
-            nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Delete Image"),
-            QStringLiteral("\"%1\" could not be deleted.").arg(Files.at(index)));
+    if (::unlink(widgets::nativeName(Files.at(index)).constData()) != 0) {
+        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning,
+                                QStringLiteral("Delete Image"),
+                                QStringLiteral("\"%1\" could not be deleted.")
+                                    .arg(widgets::shownName(Files.at(index))));
         return false;
     }
     CurrentIndex = -1;

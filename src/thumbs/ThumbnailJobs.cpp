@@ -2,6 +2,7 @@
 
 #include "imaging/AtomicFile.h"
 #include "widgets/BackgroundWork.h"
+#include "widgets/NativeNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ bool WriteThumb(const QString& thumb, const Thumbnail& made) {
     // The subfolder may have been removed behind the cache's back.
     QDir().mkpath(QFileInfo(thumb).path());
     try {
-        imaging::writeFileAtomically(thumb.toStdString(), made.bytes);
+        imaging::writeFileAtomically(widgets::nativePath(thumb), made.bytes);
         return true;
     } catch (const std::exception&) {
         return false;

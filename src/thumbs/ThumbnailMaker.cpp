@@ -4,6 +4,7 @@
 #include "imaging/ImageSaver.h"
 #include "imaging/PixelAdjustments.h"
 #include "imaging/ShrinkOnLoad.h"
+#include "widgets/NativeNames.h"
 
 #include <exception>
 
@@ -52,7 +53,7 @@ Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
         options.filter = ThumbFilter(quality, otherFilter);
         options.applyOrientation = true;
         // A large picture is shrunk while it decodes, never held whole.
-        made.image = imaging::loadImageShrunk(path.toStdString(), options);
+        made.image = imaging::loadImageShrunk(widgets::nativePath(path), options);
         // Small files, and no orientation tag to turn the upright pixels a second time.
         made.image.metadata() = {};
         if (quality < 2)

@@ -338,13 +338,50 @@ bool ImageView::hasScaledCopy() const {
 }
 
 // Below 100 % a quick smooth draft is drawn at once, until the Lanczos copy is in.
+void ImageView::setMessage(const QString& text) {
+    if (text == message_)
+        return;
+    message_ = text;
+    viewport()->update();
+}
+
+QString ImageView::message() const {
+    return message_;
+}
+
+namespace {
+
+// The message in a contrasting box: centred in the view, or at its foot over an image.
+void drawMessage(QPainter& painter, const QRect& view, const QString& text, bool overImage,
+                 const QColor& background) {
+    const int margin = 12;
+    const QRect room = view.adjusted(margin, margin, -margin, -margin);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    QRect box = painter.fontMetrics().boundingRect(room, flags, text).adjusted(-8, -6, 8, 6);
+    if (overImage)
+        box.moveBottom(view.bottom() - margin);
+    else
+        box.moveCenter(view.center());
+    const bool dark = background.lightness() < 128;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(dark ? QColor(0, 0, 0, 190) : QColor(255, 255, 255, 210));
+    painter.drawRoundedRect(box, 4, 4);
+    painter.setPen(dark ? Qt::white : Qt::black);
+    painter.drawText(box, flags, text);
+}
+
+} // namespace
+
 void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), background_);
     const QRectF target = imageRect();
     const QImage& picture = image_.isNull() ? preview_ : image_;
-    if (target.isEmpty() || picture.isNull())
+    if (target.isEmpty() || picture.isNull()) {
+        if (!message_.isEmpty())
+            drawMessage(painter, viewport()->rect(), message_, false, background_);
         return;
+    }
     // Only the part in view goes through the scaler, however large the zoom.
     const QRectF visible = target.intersected(QRectF(viewport()->rect()));
     if (!visible.isEmpty()) {
@@ -362,6 +399,8 @@ void ImageView::paintEvent(QPaintEvent*) {
     }
     drawMarquee(painter, imageToViewport(selection_));
     mouse_->paint(painter);
+    if (!message_.isEmpty())
+        drawMessage(painter, viewport()->rect(), message_, true, background_);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
+#include <QString>
 #include <memory>
 
 namespace vistorn::widgets {
@@ -37,6 +38,11 @@ public:
     void setPreview(const QImage& preview, const QSize& fullSize);
     // The full image's size (also while only a preview is shown); empty without an image.
     QSize imageSize() const;
+
+    // A sentence for the user, drawn in the middle of the view when there is no image and
+    // along its foot over one; empty for none. Images coming and going leave it as it is.
+    void setMessage(const QString& text);
+    QString message() const;
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const;
@@ -108,6 +114,7 @@ private:
     QImage preview_;
     QSize size_; // the full image's
     QColor background_ = Qt::black;
+    QString message_;
     bool autoFit_ = true;
     double zoom_ = 100.0;
     double reportedZoom_ = 0.0;

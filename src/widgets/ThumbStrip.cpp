@@ -33,7 +33,7 @@ imaging::Filter engineFilter(ThumbStrip::Filter filter) {
 struct ThumbStrip::Private {
     explicit Private(ThumbStrip* owner)
         : q(owner), loader(owner, items, ThumbStrip::CachedThumbnails,
-                           [this](const StripItem& item) { updateItem(item); }) {
+                           [this](const StripItem& item) { arrived(item); }) {
         loader.setOptions(loadOptions());
     }
 
@@ -85,6 +85,12 @@ struct ThumbStrip::Private {
             return;
         }
         q->viewport()->update(q->itemRect(item.index));
+    }
+
+    void arrived(const StripItem& item) {
+        updateItem(item);
+        if (item.failed)
+            Q_EMIT q->itemFailed(item.index, item.source);
     }
 
     void select(int index, bool byUser) {
@@ -212,7 +218,7 @@ QImage ThumbStrip::loadItemNow(int index) {
         d->loader.cache().remove(item.id);
     else
         d->loader.cache().insert(item.id, image);
-    d->updateItem(item);
+    d->arrived(item);
     return image;
 }
 

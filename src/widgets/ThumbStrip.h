@@ -96,6 +96,8 @@ Q_SIGNALS:
     // A left click anywhere on the strip, and a key let go while it has the focus.
     void clicked(QObject* sender);
     void keyReleased(QObject* sender, int key, Qt::KeyboardModifiers modifiers);
+    // The item's source could not be decoded when the strip loaded it.
+    void itemFailed(int index, const QString& source);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

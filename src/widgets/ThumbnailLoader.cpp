@@ -1,9 +1,9 @@
 #include "widgets/ThumbnailLoader.h"
 
 #include "imaging/ShrinkOnLoad.h"
+#include "widgets/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <string>
@@ -103,7 +103,7 @@ void ThumbnailLoader::request(StripItem& item) {
     item.pending = ticket;
     pendingItems_.insert(&item);
     ++inFlight_;
-    const std::string path = QFile::encodeName(item.source).toStdString();
+    const std::string path = nativePath(item.source);
     const imaging::LoadOptions options = options_;
     const quint64 id = item.id;
     QObject* context = context_;
@@ -145,7 +145,7 @@ void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& tick
 }
 
 QImage ThumbnailLoader::decodeNow(const StripItem& item) const {
-    return decodeThumbnail(QFile::encodeName(item.source).toStdString(), options_);
+    return decodeThumbnail(nativePath(item.source), options_);
 }
 
 void ThumbnailLoader::shutdown() {

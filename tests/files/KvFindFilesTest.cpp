@@ -1,11 +1,15 @@
 #include "files/KvFindFiles.h"
 
 #include "TempFolder.h"
+#include "text/TextHelpers.h"
+#include "widgets/NativeNames.h"
 
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vistorn;
 
@@ -131,6 +135,40 @@ TEST(CompareNames, NumbersByValueLettersWithoutCase) {
     EXPECT_EQ(SortedNames({"IMG100.png", "a10c", "10.jpg", "img2.png", "B", "a2", "001.jpg", "a",
                            "1.jpg", "img12.png", "A1", "a10b", "2.jpg"}),
               ordered);
+}
+
+} // namespace
+
+namespace {
+
+// A file named by raw bytes, made without going through any text conversion.
+void MakeRaw(const QString& folder, const QByteArray& name) {
+    const QByteArray path = QFile::encodeName(folder) + name;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+}
+
+TEST(KvFindFiles, NamesThatAreNotUtf8AreReportedAndLeadBackToTheirFiles) {
+    test::TempFolder folder;
+    const QList<QByteArray> raw = {"caf\xe9.jpg", "\xff\xfe.png", "half\xc3.gif",
+                                   "surrogate\xed\xb3\xa9.bmp"};
+    for (const QByteArray& name : raw)
+        MakeRaw(folder.path(), name);
+    folder.write("plain.jpg", "x");
+    const QStringList found = scan(folder.path(), "rhsa");
+    ASSERT_EQ(found.size(), raw.size() + 1);
+    QList<QByteArray> back;
+    for (const QString& name : found) {
+        back << widgets::nativeName(name);
+        struct stat status {};
+        EXPECT_EQ(::stat(widgets::nativeName(folder.path() + name).constData(), &status), 0);
+        EXPECT_TRUE(AttrOfEntry(folder.path() + name) & AttrArchive);
+    }
+    for (const QByteArray& name : raw)
+        EXPECT_TRUE(back.contains(name)) << name.toHex().constData();
+    EXPECT_TRUE(found.contains("plain.jpg"));
 }
 
 } // namespace

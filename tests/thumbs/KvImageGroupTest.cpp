@@ -1,9 +1,11 @@
 #include "thumbs/KvImageGroup.h"
 
 #include "TempFolder.h"
+#include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
@@ -17,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <utility>
 #include <vector>
@@ -320,6 +323,32 @@ TEST_F(KvImageGroupTest, AThumbnailSizeChangedBetweenRunsRemakesTheCache) {
     openAndFill(pictures.path());
     EXPECT_EQ(made.count(), 0);
     EXPECT_EQ(strip.itemSource(0), cached("wide.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KvImageGroupTest, AFileNamedInBytesThatAreNotUtf8IsListedShownRenamedAndDeleted) {
+    fill({"a.png"});
+    const QByteArray raw = QFile::encodeName(pictures.path()) + QByteArray("caf\xe9.png");
+    ASSERT_EQ(::rename(QFile::encodeName(pictures.file("a.png")).constData(), raw.constData()), 0);
+    openAndFill(pictures.path());
+    ASSERT_EQ(group->Files.size(), 1);
+    EXPECT_EQ(widgets::nativeName(group->Files.at(0)), raw);
+    EXPECT_EQ(captions(), QStringList({"caf" + QString(QChar::ReplacementCharacter) + ".png"}));
+    EXPECT_FALSE(strip.loadItemNow(0).isNull());
+    group->SelectImage(&strip, 0);
+    EXPECT_FALSE(group->ViewerImage()->Picture().empty());
+    ASSERT_TRUE(group->RenameImage("renamed.png", 0, false));
+    EXPECT_TRUE(QFileInfo::exists(pictures.file("renamed.png")));
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(pictures.file("renamed.png")).constData(), raw.constData()), 0);
+    openAndFill(pictures.path());
+    ASSERT_TRUE(group->DeleteImage(0));
+    struct stat status {};
+    EXPECT_NE(::lstat(raw.constData(), &status), 0);
+    EXPECT_TRUE(prompts.isEmpty());
 }
 
 } // namespace
