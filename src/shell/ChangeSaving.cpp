@@ -97,6 +97,11 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         return refuse(QStringLiteral("\"%1\" has changed on disk since it was shown, so the edit "
                                      "was not written over it.")
                           .arg(name));
+    if (viewer->Incomplete())
+        return refuse(QStringLiteral("\"%1\" ends early, so only part of it could be shown; "
+                                     "saving the edit would replace the file with that part, "
+                                     "so it was not saved.")
+                          .arg(name));
     try {
         const imaging::StoredImage stored = imaging::readStoredImage(widgets::nativePath(file));
         const bool jpeg = stored.format == imaging::ImageFormat::Jpeg;

@@ -90,6 +90,38 @@ TEST_F(PictureSafetyTest, AFileOfSeveralFramesOrPagesIsNeverRewrittenFromOne) {
     }
 }
 
+// A file that ends early is shown in part; writing that part over it would lose the rest
+// for good, whatever the policy, and a lossless turn cannot be made of it either.
+TEST_F(PictureSafetyTest, AFileThatEndsEarlyIsNeverRewrittenFromThePartShown) {
+    Magick({"-size", "300x200", "gradient:red-blue", folder.file("whole.jpg")});
+    Magick({"-size", "300x200", "gradient:red-blue", folder.file("whole.png")});
+    for (const char* name : {"cut.jpg", "cut.png"}) {
+        const QByteArray whole = bytesOf(folder.file(
+            QString::fromLatin1(name).replace(QLatin1String("cut"), QLatin1String("whole"))));
+        QFile cut(folder.file(name));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(whole.size() * 97 / 100));
+        cut.close();
+    }
+    for (const char* name : {"cut.jpg", "cut.png"}) {
+        for (int policy : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(name) + " policy " + std::to_string(policy));
+            show(name);
+            ASSERT_TRUE(viewer.Incomplete());
+            const QByteArray original = bytesOf(folder.file(name));
+            viewer.Act("FlipHoriz");
+            answer = QMessageBox::Discard;
+            prompts.clear();
+            EXPECT_TRUE(settle(policy));
+            EXPECT_EQ(bytesOf(folder.file(name)), original);
+            ASSERT_EQ(prompts.size(), 1);
+            EXPECT_TRUE(prompts.first().contains("ends early")) << prompts.first().toStdString();
+            EXPECT_TRUE(buttons.testFlag(QMessageBox::Discard));
+            EXPECT_FALSE(viewer.Modified);
+        }
+    }
+}
+
 // 16 bits per channel go down to 8 only when the user says so, even under "Don't ask".
 TEST_F(PictureSafetyTest, SixteenBitFilesAreAskedAboutBeforeLosingDepth) {
     Magick({"-size", "40x30", "gradient:red-blue", "-depth", "16", folder.file("deep.png")});
