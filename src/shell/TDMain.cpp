@@ -59,6 +59,7 @@ int SaneThumbSide(int side) {
 TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("DMain"));
     resize(992, 678);
+    setAcceptDrops(true);
     buildPanes();
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
     applyShowColor(0);
@@ -225,13 +226,8 @@ void TDMain::openStartFolder() {
     group->OpenFolder(currentFolder);
     if (!group || currentFolder.isEmpty())
         return; // a close came in during the fill; the group is on its way out
-    const int imageIndex = int(group->Files.indexOf(startImage));
-    if (imageIndex < 0) {
+    if (!showImageFile(startImage))
         showFirstImage();
-        return;
-    }
-    CtrlThumbs->setSelectedIndex(imageIndex);
-    group->SelectImage(CtrlThumbs, imageIndex);
 }
 
 void TDMain::showFirstImage() {
