@@ -5,12 +5,13 @@ set(CPACK_PACKAGE_NAME vistorn)
 set(CPACK_PACKAGE_VENDOR "The Vistorn developers")
 set(CPACK_PACKAGE_CONTACT "The Vistorn developers <vistorn@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "fast image viewer with a thumbnail cache")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vistorn shows every image of a folder in a thumbnail strip and the chosen one in a\n"
-    "viewer. Thumbnails are cached, so a folder opens at once the next time. Images can be\n"
-    "zoomed, played as a slide show, rotated, flipped, cropped and adjusted, and saved in\n"
-    "another format, size or colour depth; JPEG turns and flips are lossless.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# One line per list item, joined below; an item must hold no semicolon.
+set(_description
+    "Vistorn shows every image of a folder in a thumbnail strip and the chosen one in a"
+    "viewer. Thumbnails are cached, so a folder opens at once the next time. Images can be"
+    "zoomed, played as a slide show, rotated, flipped, cropped and adjusted, and saved in"
+    "another format, size or colour depth. JPEG turns and flips are lossless.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${_description})
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/vistorn/vistorn")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY vistorn)
