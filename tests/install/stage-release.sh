@@ -15,7 +15,7 @@ unset CFLAGS CXXFLAGS LDFLAGS ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 cd "$source_dir"
 cmake --preset release -B "$work/build" "${launcher[@]}" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" --target vistorn manpage >"$work/build.log" 2>&1 ||
+cmake --build "$work/build" -j "$(nproc)" --target vistorn manpage >"$work/build.log" 2>&1 ||
   { tail -n 50 "$work/build.log" >&2; exit 1; }
 rm -rf "$work/stage"
 cmake --install "$work/build" --prefix "$work/stage" >"$work/install.log" 2>&1 ||
