@@ -1,4 +1,6 @@
 // Paths handed to the main window after the command line and by drag and drop.
+// Waits go through QTest::qWaitFor and a GoogleTest assertion: a QTRY macro that times
+// out outside a QTest run only returns, and the test would pass.
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
@@ -34,6 +36,7 @@ protected:
         pictures.write("notes", "not a picture\n");
         test::WriteQuadrantPicture(other.file("c d.png"), 40, 30);
         test::WriteQuadrantPicture(other.file("e.png"), 40, 30);
+        test::WriteQuadrantPicture(other.file("f.png"), 40, 30);
         widgets::Prompter::setAnswerer(
             [](const widgets::Prompt&) { return widgets::PromptAnswer{}; });
     }
@@ -42,7 +45,7 @@ protected:
     void startUp(TDMain& window) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Starting(); }, 3000));
     }
     // Drags `path` over the image view and drops it there, as a file manager does. No pane
     // takes drops itself, so the window system hands them to the main window.
@@ -76,7 +79,7 @@ TEST_F(OpenPathTest, AStartImageWithoutAKnownExtensionIsRecognisedByItsContent) 
         EXPECT_EQ(window.CurrentFolder(), pictures.path());
         // Listed after the images the scan found, and shown.
         EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg", name}));
-        QTRY_VERIFY_WITH_TIMEOUT(shows(window, pictures.file(name)), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(name)); }, 5000));
     }
 }
 
@@ -85,29 +88,29 @@ TEST_F(OpenPathTest, AStartFileThatIsNoImageOpensItsFolderAtTheFirstImage) {
     window.SetStartPath(pictures.file("notes"));
     startUp(window);
     EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg"}));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(window, pictures.file("a.png")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("a.png")); }, 5000));
 }
 
 TEST_F(OpenPathTest, DroppedFilesAndFoldersOpenTheirFolder) {
     TDMain window;
     window.SetStartPath(pictures.file("b.jpg"));
     startUp(window);
-    QTRY_VERIFY_WITH_TIMEOUT(shows(window, pictures.file("b.jpg")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("b.jpg")); }, 5000));
 
     // A file of another folder: that folder, with the file shown.
-    drop(window, other.file("e.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(window, other.file("e.png")), 5000);
+    drop(window, other.file("f.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, other.file("f.png")); }, 5000));
     EXPECT_EQ(window.CurrentFolder(), other.path());
-    EXPECT_EQ(window.Group()->Names, QStringList({"c d.png", "e.png"}));
+    EXPECT_EQ(window.Group()->Names, QStringList({"c d.png", "e.png", "f.png"}));
 
     // A folder: the folder at its first image.
     drop(window, pictures.path());
-    QTRY_VERIFY_WITH_TIMEOUT(shows(window, pictures.file("a.png")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("a.png")); }, 5000));
     EXPECT_EQ(window.CurrentFolder(), pictures.path());
 
     // A file of the open folder, also one known only by its content.
     drop(window, pictures.file("photo"));
-    QTRY_VERIFY_WITH_TIMEOUT(shows(window, pictures.file("photo")), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("photo")); }, 5000));
     EXPECT_EQ(window.CurrentFolder(), pictures.path());
 }
 
