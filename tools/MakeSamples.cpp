@@ -45,7 +45,7 @@ void writeSamples(const QString& folder) {
 void writeIcons(const QString& folder) {
     samples::SampleWriter out(folder);
     std::printf("make-samples: writing icons into %s\n", qPrintable(folder));
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         // Highest zlib effort: these files are committed.
         out.saveWithQt(QStringLiteral("vistorn-%1.png").arg(size), samples::drawAppIcon(size),
                        "png", 0);

@@ -55,7 +55,10 @@ std::string descriptionOf(std::span<const std::uint8_t> icc) {
 } // namespace
 
 bool keepsColourProfile(std::string_view extension) {
-    switch (formatFromExtension(extensionOf("." + std::string(extension)))) {
+    // Appended rather than prefixed: GCC 12 at -O3 takes a prefix insert for an overlapping copy.
+    std::string name = ".";
+    name.append(extension);
+    switch (formatFromExtension(extensionOf(name))) {
     case ImageFormat::Jpeg:
     case ImageFormat::Png:
     case ImageFormat::Tiff:

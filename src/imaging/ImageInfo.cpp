@@ -14,11 +14,17 @@ namespace vistorn::imaging {
 namespace {
 
 // Groups digits by thousands: 1234567 → "1,234,567".
+// Built front to back into a fresh string, so no insertion shifts the digits in place.
 std::string groupedNumber(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(std::size_t(at), ",");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    grouped.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
 }
 
 struct ExifLine {

@@ -12,7 +12,17 @@ namespace {
 bool isWritableFolder(const QString& folder) {
     return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
 }
+
+// The install's share folder as seen from the program's folder (bin/ → share/vistorn/).
+QString installedDataFolder(const QString& programFolder) {
+    return AddBackslash(
+        QDir::cleanPath(AddBackslash(programFolder) + QStringLiteral(VISTORN_DATA_FROM_PROGRAM)));
+}
 } // namespace
+
+bool IsInstalledCopy(const QString& programFolder) {
+    return QFileInfo::exists(installedDataFolder(programFolder) + QStringLiteral("help.dat"));
+}
 
 AppHome ChooseAppHome(const QString& homeOption, const QString& homeEnvironment,
                       const QString& programFolder, const QString& userDataFolder) {
@@ -23,7 +33,9 @@ AppHome ChooseAppHome(const QString& homeOption, const QString& homeEnvironment,
         return {absolute(homeOption), false};
     if (!homeEnvironment.isEmpty())
         return {absolute(homeEnvironment), false};
-    if (isWritableFolder(programFolder))
+    // An installed program keeps nothing beside itself, even where it could (root, or an
+    // install into a folder of the user's own): that folder is shared and holds programs.
+    if (!IsInstalledCopy(programFolder) && isWritableFolder(programFolder))
         return {absolute(programFolder), false};
     return {absolute(userDataFolder + QStringLiteral("/vistorn")), true};
 }
@@ -60,6 +72,9 @@ QString ShippedDataFolder(const QString& programFolder) {
     const QString besideProgram = AddBackslash(programFolder) + QStringLiteral("data/");
     if (QFileInfo::exists(besideProgram + QStringLiteral("help.dat")))
         return besideProgram;
+    // Found from the program first, so a copy installed under another prefix finds its own.
+    if (IsInstalledCopy(programFolder))
+        return installedDataFolder(programFolder);
     return AddBackslash(QStringLiteral(VISTORN_DATA_DIR));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Where the program keeps app.inf, colors.dat, the help files and the
 // thumbnail cache: a folder named on the command line or in VISTORN_HOME, the
-// program's own folder when it is writable (a build tree or a portable copy),
-// or else the user's data folder, seeded from the installed data files.
+// program's own folder when it is writable and no install (a build tree or a portable
+// copy), or else the user's data folder, seeded from the installed data files.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,10 @@ struct AppHome {
 
 AppHome ChooseAppHome(const QString& homeOption, const QString& homeEnvironment,
                       const QString& programFolder, const QString& userDataFolder);
+
+// Whether the program runs from an install: its shipped data lies in the share folder
+// that the install rules put beside its bin folder.
+bool IsInstalledCopy(const QString& programFolder);
 
 // The files a fresh folder gets from the shipped data.
 QStringList ShippedFiles(bool seedAll);

@@ -62,6 +62,7 @@ int SaneThumbSide(int side) {
 TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("DMain"));
     resize(992, 678);
+    setAcceptDrops(true);
     buildPanes();
     DShowFull = new TDShowFull(this);
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
@@ -235,13 +236,8 @@ void TDMain::openStartFolder() {
     group->OpenFolder(currentFolder);
     if (!group || currentFolder.isEmpty())
         return; // a close came in during the fill; the group is on its way out
-    const int imageIndex = int(group->Files.indexOf(startImage));
-    if (imageIndex < 0) {
+    if (!showImageFile(startImage))
         showFirstImage();
-        return;
-    }
-    CtrlThumbs->setSelectedIndex(imageIndex);
-    group->SelectImage(CtrlThumbs, imageIndex);
 }
 
 void TDMain::showFirstImage() {

@@ -35,6 +35,8 @@ public:
     // A folder, or an image whose folder opens with it selected, shown at start
     // in place of the stored folder.
     void SetStartPath(const QString& path);
+    // Opens a folder, or an image's folder with that image shown, as a drop on the window does.
+    void OpenPath(const QString& path);
 
     // Closes as the close button does but asks nothing: an unsaved edit is left unsaved
     // and open dialogs are dismissed. For a logout or a termination signal.
@@ -58,6 +60,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildPanes();
@@ -103,6 +107,7 @@ private:
     void storeWindowKeys();
     void openStartFolder();
     void showFirstImage();
+    bool showImageFile(const QString& file);
     void reportSettingsError(const QString& message);
     void showThumbnailProgress(int done, int total);
     void showStatusNote(const QString& note, bool aboutImage);

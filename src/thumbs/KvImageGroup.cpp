@@ -2,7 +2,9 @@
 
 #include "files/KvFindFiles.h"
 #include "image/KvImageEn.h"
+#include "imaging/FileBytes.h"
 #include "imaging/FormatSniffer.h"
+#include "imaging/ImagingError.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
@@ -173,8 +175,35 @@ void KvImageGroup::requestThumbs() {
 }
 
 void KvImageGroup::AddImage(const QString& name) {
-    if (!IsImageName(name))
-        return;
+    if (IsImageName(name))
+        appendImage(name);
+}
+
+bool KvImageGroup::IsImageContent(const QString& path) {
+    try {
+        const auto head = imaging::readFileStart(widgets::nativePath(path), 4096);
+        const imaging::ImageFormat format =
+            imaging::sniffFormat(head, QFileInfo(path).suffix().toLower().toStdString());
+        // Documents that merely contain pictures are not images the viewer shows.
+        return format != imaging::ImageFormat::Unknown && format != imaging::ImageFormat::Pdf &&
+               format != imaging::ImageFormat::Svg;
+    } catch (const imaging::ImagingError&) {
+        return false; // unreadable, or no regular file
+    }
+}
+
+int KvImageGroup::IncludeImage(const QString& path) {
+    const int listed = indexOfFile(path);
+    if (listed >= 0 || closing || Folder.isEmpty())
+        return listed;
+    const QFileInfo info(path);
+    if (AddBackslash(info.absolutePath()) != Folder || !IsImageContent(path))
+        return -1;
+    appendImage(info.fileName());
+    return int(Files.size()) - 1;
+}
+
+void KvImageGroup::appendImage(const QString& name) {
     const QString path = Folder + name;
     Names.append(name);
     Files.append(path);

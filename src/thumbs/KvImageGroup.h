@@ -59,8 +59,15 @@ public:
     // loop, so a caller below this call may still return through it.
     void Release();
 
+    // A file of the open folder that the scan passed over because its name has no image
+    // extension is listed after the others when its content is an image; returns its index,
+    // or -1 when it is no image of the open folder.
+    int IncludeImage(const QString& path);
+
     // Whether a file name has the extension of an image the program reads.
     static bool IsImageName(const QString& name);
+    // Whether a file's first bytes are those of an image format the program reads.
+    static bool IsImageContent(const QString& path);
 
     KvImageCache* Cache() const { return cache; }
     KvImageEn* ViewerImage() const { return viewerImage; }
@@ -85,6 +92,7 @@ public:
 private:
     ~KvImageGroup() override;
     void SlideTick();
+    void appendImage(const QString& name);
     void takeThumbValues(int width, int height, int quality);
     void layOutStrip();
     void requestThumbs();

@@ -24,6 +24,28 @@ TEST(ChooseAppHome, OptionThenEnvironmentThenWritableProgramFolderThenUserData) 
     EXPECT_TRUE(installed.seedAll);
 }
 
+// An install keeps its files in the user's data folder even when its bin folder is
+// writable (root, or an install into the user's own prefix), and finds its shipped data
+// beside bin/ wherever the prefix was moved.
+TEST(ChooseAppHome, AnInstalledProgramNeverKeepsFilesBesideItself) {
+    test::TempFolder prefix;
+    prefix.write("bin/vistorn", "x");
+    prefix.write("share/vistorn/help.dat", "x");
+    const QString program = prefix.file("bin");
+    EXPECT_TRUE(IsInstalledCopy(program));
+    const AppHome installed = ChooseAppHome("", "", program, "/nonexistent-user-data");
+    EXPECT_EQ(installed.folder, QStringLiteral("/nonexistent-user-data/vistorn/"));
+    EXPECT_TRUE(installed.seedAll);
+    EXPECT_EQ(ShippedDataFolder(program), prefix.file("share/vistorn/"));
+    // --home still wins.
+    EXPECT_EQ(ChooseAppHome("/opt/a", "", program, "/u").folder, QStringLiteral("/opt/a/"));
+
+    test::TempFolder buildTree;
+    buildTree.write("data/help.dat", "x");
+    EXPECT_FALSE(IsInstalledCopy(buildTree.path()));
+    EXPECT_EQ(ShippedDataFolder(buildTree.path()), buildTree.file("data/"));
+}
+
 TEST(SeedAppHome, LaysDownMissingFilesAndNeverOverwritesTheUsers) {
     test::TempFolder shipped;
     test::TempFolder user;

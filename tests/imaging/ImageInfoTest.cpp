@@ -1,0 +1,49 @@
+// The file-size line of the image information groups digits by thousands.
+#include "FixtureImages.h"
+#include "imaging/Imaging.h"
+
+#include <gtest/gtest.h>
+
+namespace vistorn::imaging {
+namespace {
+
+// A grey PNM of one row whose whole file is exactly `size` bytes.
+std::vector<std::uint8_t> pgmOfSize(std::size_t size) {
+    for (std::size_t width = 1; width < size; ++width) {
+        const std::string header = "P5\n" + std::to_string(width) + " 1\n255\n";
+        if (header.size() + width == size) {
+            std::vector<std::uint8_t> bytes(header.begin(), header.end());
+            bytes.resize(size, 0x80);
+            return bytes;
+        }
+    }
+    return {};
+}
+
+std::string fileSizeLine(const ImageInfo& info) {
+    for (const auto& [label, value] : info.lines)
+        if (label == "File size")
+            return value;
+    return {};
+}
+
+TEST(ImageInfo, FileSizeIsGroupedByThousands) {
+    const struct {
+        std::size_t size;
+        const char* shown;
+    } cases[] = {
+        {15, "15 bytes"},        {999, "999 bytes"},        {1000, "1,000 bytes"},
+        {12345, "12,345 bytes"}, {123456, "123,456 bytes"}, {1234567, "1,234,567 bytes"},
+    };
+    testing::TempDir folder;
+    for (const auto& c : cases) {
+        const std::string path = folder.file("size" + std::to_string(c.size) + ".pgm");
+        const auto bytes = pgmOfSize(c.size);
+        ASSERT_EQ(bytes.size(), c.size);
+        testing::writeBytes(path, bytes);
+        EXPECT_EQ(fileSizeLine(readImageInfo(path)), c.shown) << c.size;
+    }
+}
+
+} // namespace
+} // namespace vistorn::imaging

@@ -1,0 +1,134 @@
+// Paths handed to the main window after the command line and by drag and drop.
+// Waits go through QTest::qWaitFor and a GoogleTest assertion: a QTRY macro that times
+// out outside a QTest run only returns, and the test would pass.
+#include "ImageFixtures.h"
+#include "TempFolder.h"
+#include "image/KvImageEn.h"
+#include "shell/TDMain.h"
+#include "text/TextHelpers.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/ImageView.h"
+#include "widgets/Prompter.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+
+namespace {
+
+class OpenPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAppDir(home.path());
+        test::WriteQuadrantPicture(pictures.file("a.png"), 40, 30);
+        test::WriteQuadrantPicture(pictures.file("b.jpg"), 40, 30);
+        // A JPEG without an extension and a PNG behind a misleading one.
+        test::WriteQuadrantPicture(pictures.file("photo.jpg"), 40, 30);
+        ASSERT_TRUE(QFile::rename(pictures.file("photo.jpg"), pictures.file("photo")));
+        test::WriteQuadrantPicture(pictures.file("scan.png"), 40, 30);
+        ASSERT_TRUE(QFile::rename(pictures.file("scan.png"), pictures.file("scan.dat")));
+        pictures.write("notes", "not a picture\n");
+        test::WriteQuadrantPicture(other.file("c d.png"), 40, 30);
+        test::WriteQuadrantPicture(other.file("e.png"), 40, 30);
+        test::WriteQuadrantPicture(other.file("f.png"), 40, 30);
+        widgets::Prompter::setAnswerer(
+            [](const widgets::Prompt&) { return widgets::PromptAnswer{}; });
+    }
+    void TearDown() override { widgets::Prompter::setAnswerer({}); }
+
+    void startUp(TDMain& window) {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Starting(); }, 3000));
+    }
+    // Drags `path` over the image view and drops it there, as a file manager does. No pane
+    // takes drops itself, so the window system hands them to the main window.
+    static void drop(TDMain& window, const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QWidget* view = window.findChild<widgets::ImageView*>()->viewport();
+        const QPoint at = view->mapTo(&window, view->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &dropped);
+        ASSERT_TRUE(dropped.isAccepted());
+    }
+    static bool shows(TDMain& window, const QString& file) {
+        return window.Group() && window.Group()->CurrentFile == file &&
+               !window.Viewer()->Picture().empty();
+    }
+
+    test::TempFolder home;
+    test::TempFolder pictures;
+    test::TempFolder other;
+};
+
+TEST_F(OpenPathTest, AStartImageWithoutAKnownExtensionIsRecognisedByItsContent) {
+    for (const char* name : {"photo", "scan.dat"}) {
+        TDMain window;
+        window.SetStartPath(pictures.file(name));
+        startUp(window);
+        EXPECT_EQ(window.CurrentFolder(), pictures.path());
+        // Listed after the images the scan found, and shown.
+        EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg", name}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(name)); }, 5000));
+    }
+}
+
+TEST_F(OpenPathTest, AStartFileThatIsNoImageOpensItsFolderAtTheFirstImage) {
+    TDMain window;
+    window.SetStartPath(pictures.file("notes"));
+    startUp(window);
+    EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("a.png")); }, 5000));
+}
+
+TEST_F(OpenPathTest, DroppedFilesAndFoldersOpenTheirFolder) {
+    TDMain window;
+    window.SetStartPath(pictures.file("b.jpg"));
+    startUp(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("b.jpg")); }, 5000));
+
+    // A file of another folder: that folder, with the file shown.
+    drop(window, other.file("f.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, other.file("f.png")); }, 5000));
+    EXPECT_EQ(window.CurrentFolder(), other.path());
+    EXPECT_EQ(window.Group()->Names, QStringList({"c d.png", "e.png", "f.png"}));
+
+    // A folder: the folder at its first image.
+    drop(window, pictures.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("a.png")); }, 5000));
+    EXPECT_EQ(window.CurrentFolder(), pictures.path());
+
+    // A file of the open folder, also one known only by its content.
+    drop(window, pictures.file("photo"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("photo")); }, 5000));
+    EXPECT_EQ(window.CurrentFolder(), pictures.path());
+}
+
+TEST_F(OpenPathTest, ADropOfSomethingElseIsRefusedAndChangesNothing) {
+    TDMain window;
+    window.SetStartPath(pictures.file("b.jpg"));
+    startUp(window);
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/a.jpg")),
+                    QUrl::fromLocalFile(other.file("missing.png"))});
+    for (QMimeData* data : {&text, &remote}) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        EXPECT_FALSE(enter.isAccepted());
+    }
+    EXPECT_EQ(window.CurrentFolder(), pictures.path());
+}
+
+} // namespace
