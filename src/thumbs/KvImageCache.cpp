@@ -368,6 +368,8 @@ void KvImageCache::Evict() {
 
 void KvImageCache::Clear() {
     Cancel();
+    // A job already writing would put its file back into the emptied folder.
+    WaitForWorkers();
     if (QFileInfo::exists(CacheFolder))
         DeleteFolder(CacheFolder);
     NextFolderNumber = 0;
