@@ -261,11 +261,12 @@ void TDConvertImage::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    // Centred on the screen, as large as its captions need.
+    FormShow();
+    // Centred on the screen, as large as the captions FormShow has set need.
+    layout()->activate();
     resize(size().expandedTo(minimumSizeHint()));
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    FormShow();
 }
 
 } // namespace vistorn

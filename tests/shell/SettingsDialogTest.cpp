@@ -79,8 +79,9 @@ TEST_P(SettingsDialogOpen, ShowsTheStoredValuesAndSaveStoresWhatIsShown) {
     for (const QString& pair : GetParam().stored) {
         const QString key = pair.section(QLatin1Char('='), 0, 0);
         // An empty value is stored as an empty line or none at all; both read as 0.
-        if (!pair.endsWith(QLatin1Char('=')))
+        if (!pair.endsWith(QLatin1Char('='))) {
             EXPECT_TRUE(settings.HasKey(key)) << key.toStdString();
+        }
         EXPECT_EQ(settings.GetValue(key), pair.section(QLatin1Char('='), 1)) << key.toStdString();
     }
 }

@@ -26,7 +26,8 @@ TEST(FolderTree, AChosenFolderFarDownItsParentIsScrolledIntoView) {
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
     ASSERT_TRUE(tree.selectPath(root.filePath(QStringLiteral("d270"))));
-    QTRY_VERIFY_WITH_TIMEOUT(tree.model()->rowCount(tree.currentIndex().parent()) == 300, 10000);
+    const QAbstractItemModel* folders = static_cast<const QAbstractItemView&>(tree).model();
+    QTRY_VERIFY_WITH_TIMEOUT(folders->rowCount(tree.currentIndex().parent()) == 300, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(RowInView(tree), 5000);
     EXPECT_EQ(tree.selectedPath(), root.filePath(QStringLiteral("d270")));
 
