@@ -113,6 +113,7 @@ protected:
 
 private:
     void buildControls();
+    void layOutControls();
     void wireControls();
     void readSettings();
     void showHints();

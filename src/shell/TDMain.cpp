@@ -2,6 +2,9 @@
 
 #include "image/KvImageEn.h"
 #include "settings/KvApplication.h"
+#include "shell/SettingRanges.h"
+#include "shell/TDAbout.h"
+#include "shell/TDChoice.h"
 #include "show/KvImageShow.h"
 #include "show/TDShowFull.h"
 #include "text/ColorCode.h"
@@ -47,16 +50,6 @@ void SetFirstPaneSize(QSplitter* splitter, int size) {
     splitter->setSizes({first, qMax(total - first, 1)});
 }
 
-// Numbers of app.inf are used only inside the range the program can work with; the file
-// keeps what it holds until a normal close writes the real values.
-constexpr int kMaxSlideSeconds = 3600;
-constexpr int kMaxThumbSide = 1024;
-constexpr int kMinThumbSide = 16;
-
-int SaneThumbSide(int side) {
-    return side <= 0 ? 0 : qBound(kMinThumbSide, side, kMaxThumbSide); // 0 keeps the current
-}
-
 } // namespace
 
 TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
@@ -77,6 +70,11 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     connect(exit, &QAction::triggered, this, &QWidget::close);
     wireHelp();
     FormCreate();
+    wireSettings();
+    new TDAbout(application.get(), new TDChoice(this), this);
+    wireAppearance();
+    wireAbout();
+    wirePrint();
 }
 
 TDMain::~TDMain() {
@@ -114,11 +112,11 @@ void TDMain::showEvent(QShowEvent* event) {
 
 void TDMain::FormShow() {
     setWindowTitle(Caption());
+    findChild<TDAbout*>(QStringLiteral("DAbout"))->ShowCentred(); // the splash
     group = new KvImageGroup(AppDir() + QStringLiteral("cache/"), this);
     const bool hasDelay = application->HasKey(QStringLiteral("Delay"));
     group->SlideDelay =
-        hasDelay ? qBound(1, application->GetInt(QStringLiteral("Delay")), kMaxSlideSeconds) * 1000
-                 : 6000;
+        hasDelay ? SaneSlideDelayMs(application->GetInt(QStringLiteral("Delay"))) : 6000;
     viewer = new KvImageEn(CtrlImage, this);
     group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
@@ -133,7 +131,7 @@ void TDMain::FormShow() {
     connect(viewer, &KvImageEn::LoadNote, this,
             [this](const QString& note) { showStatusNote(note, true); });
     applyStoredAppearance();
-    savePolicy = qBound(0, application->GetInt(QStringLiteral("ImageSavePolicy")), 2);
+    savePolicy = SaneSavePolicy(application->GetInt(QStringLiteral("ImageSavePolicy")));
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
     wireSaveAs();
@@ -208,7 +206,7 @@ void TDMain::CtrlStartTimerTimer() {
     group->SetThumbSettings(SaneThumbSide(application->GetInt(QStringLiteral("ThumbW"))),
                             SaneThumbSide(application->GetInt(QStringLiteral("ThumbH"))),
                             application->GetInt(QStringLiteral("MaxCacheSize")),
-                            qBound(0, application->GetInt(QStringLiteral("ThumbQuality")), 2));
+                            SaneThumbQuality(application->GetInt(QStringLiteral("ThumbQuality"))));
     if (restoreLayout && application->HasKey(QStringLiteral("WindowWidth")))
         SetOuterGeometry(this, application->GetInt(QStringLiteral("WindowLeft")),
                          application->GetInt(QStringLiteral("WindowTop")),

@@ -83,6 +83,7 @@ private:
     void wireViewerCommands();
     void wireModeButtons();
     void wireHelp();
+    void wireAbout();
     void BPrevClick();
     void BNextClick();
     void BPlayClick();
@@ -98,6 +99,16 @@ private:
     void BDeleteClick();
     void MnuRenameClick();
     void MSaveImageAsClick(), wireSaveAs();
+    void wireSettings();
+    void MThumbSettingsClick();
+    void clearThumbnailCache();
+    void keepCurrentAfterRefill(const QString& current);
+    void wireAppearance();
+    void BSetColorClick();
+    void SetColors(const QString& which);
+    void BSetFontClick();
+    void wirePrint();
+    void MPrintImageClick();
     void showZoomInList();
 
     void applyStoredAppearance();

@@ -1,3 +1,4 @@
+#include "shell/TDAbout.h"
 #include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 
@@ -12,6 +13,19 @@ void TDMain::wireHelp() {
     QAction* contents = findChild<QAction*>(QStringLiteral("Contents1"));
     contents->setEnabled(true);
     connect(contents, &QAction::triggered, help, [help] { help->Open(); });
+}
+
+// About and the two "Check for updates ..." items, which open the page at once.
+void TDMain::wireAbout() {
+    auto* about = findChild<TDAbout*>(QStringLiteral("DAbout"));
+    QAction* item = findChild<QAction*>(QStringLiteral("About1"));
+    item->setEnabled(true);
+    connect(item, &QAction::triggered, about, [about] { about->ShowCentred(); });
+    for (const char* name : {"MUpdates1", "MUpdates2"}) {
+        item = findChild<QAction*>(QString::fromLatin1(name));
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this] { OpenUpdatesPage(this); });
+    }
 }
 
 } // namespace vistorn

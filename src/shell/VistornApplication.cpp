@@ -6,7 +6,6 @@ namespace vistorn {
 
 VistornApplication::VistornApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vistorn"));
-    setApplicationDisplayName(QStringLiteral("Vistorn"));
     setApplicationVersion(QStringLiteral(VISTORN_VERSION));
     setDesktopFileName(QStringLiteral("vistorn"));
     setWindowIcon(QIcon(QStringLiteral(":/vistorn/icon.png")));

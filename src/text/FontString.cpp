@@ -67,8 +67,10 @@ QString FontFromString(const QString& text, QFont& font, qint32& color) {
             QStringLiteral("The font \"%1\" is empty.").arg(source).toStdString());
     font.setFamily(fields.at(0));
     const qint32 size = integerField(fields, 2, source);
+    // A size far outside what a pane can show (a damaged or hand-edited line) is brought
+    // into range, so the tree and the strip stay usable and the next close repairs it.
     if (size > 0)
-        font.setPointSize(size);
+        font.setPointSize(qBound(MinFontPoints, size, MaxFontPoints));
     applyStyle(fields.at(1), font);
     color = integerField(fields, 3, source);
     return fields.at(0);

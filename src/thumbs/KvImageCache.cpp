@@ -421,6 +421,8 @@ void KvImageCache::Evict() {
 
 void KvImageCache::Clear() {
     Cancel();
+    // A job already writing would put its file back into the emptied folder.
+    WaitForWorkers();
     DeleteCacheFiles();
     NextFolderNumber = 0;
     TotalBytes = 0;
@@ -442,11 +444,9 @@ void KvImageCache::DeleteCacheFiles() {
         QDir(CacheFolder)
             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (entry.fileName().startsWith(LockName))
-            continue;
         if (entry.isDir() && !entry.isSymLink())
             DeleteFolder(entry.filePath());
-        else
+        else if (!entry.fileName().startsWith(LockName))
             QFile::remove(entry.filePath());
     }
 }

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace vistorn::widgets {
 
@@ -21,6 +23,42 @@ FolderTree::FolderTree(QWidget* parent) : QTreeView(parent), model(new QFileSyst
     connect(
         selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex&, const QModelIndex&) { Q_EMIT folderChanged(selectedPath()); });
+    connect(model, &QFileSystemModel::directoryLoaded, this, &FolderTree::scrollLater);
+    connect(model, &QFileSystemModel::layoutChanged, this, &FolderTree::scrollLater);
+    connect(model, &QFileSystemModel::rowsInserted, this, &FolderTree::scrollLater);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { keepInView = false; });
+}
+
+void FolderTree::scrollLater() {
+    if (!keepInView || scrollQueued)
+        return;
+    scrollQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollQueued = false;
+        if (keepInView && currentIndex().isValid())
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+}
+
+void FolderTree::mousePressEvent(QMouseEvent* event) {
+    keepInView = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void FolderTree::wheelEvent(QWheelEvent* event) {
+    keepInView = false;
+    QTreeView::wheelEvent(event);
+}
+
+void FolderTree::keyPressEvent(QKeyEvent* event) {
+    keepInView = false;
+    QTreeView::keyPressEvent(event);
+}
+
+void FolderTree::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    scrollLater();
 }
 
 bool FolderTree::selectPath(const QString& path) {
@@ -34,6 +72,8 @@ bool FolderTree::selectPath(const QString& path) {
         expand(parent);
     setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::PositionAtCenter);
+    keepInView = true;
+    scrollLater();
     return true;
 }
 

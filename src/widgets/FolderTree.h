@@ -21,8 +21,20 @@ Q_SIGNALS:
     // The selection moved to another folder (its path, empty for none).
     void folderChanged(const QString& path);
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void scrollLater();
+
     QFileSystemModel* model;
+    // The folder chosen by selectPath is kept in view while the model fills in its rows
+    // (which it does on a thread, moving the row), until the user scrolls.
+    bool keepInView = false;
+    bool scrollQueued = false;
 };
 
 } // namespace vistorn::widgets

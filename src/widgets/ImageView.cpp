@@ -1,6 +1,7 @@
 // The view is the face: it holds the picture, the zoom and the selection, and hands the parts
 // their jobs. ZoomGeometry says where the picture lies, MouseModes carries out drags, and
-// ScaledCopier brings the Lanczos copy that replaces the quick draft below 100 %.
+// ScaledCopier brings the Lanczos copy that replaces the quick draft below 100 %;
+// above 100 % the picture is drawn with smooth (bilinear) resampling.
 #include "widgets/ImageView.h"
 
 #include "widgets/MouseModes.h"
@@ -391,10 +392,11 @@ void ImageView::paintEvent(QPaintEvent*) {
         const double toY = drawn.height() / target.height();
         const QRectF source((visible.x() - target.x()) * toX, (visible.y() - target.y()) * toY,
                             visible.width() * toX, visible.height() * toY);
-        // Smooth when shrinking; above 100 % every image pixel stays a crisp square. The
-        // Lanczos copy is already at device size; a preview is blurred rather than blocky.
+        // Resampled at every zoom but 100 %: above it the pixels blend instead of showing
+        // as blocks. The Lanczos copy is already at device size; a preview is blurred.
         painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                              copy == nullptr && (zoomGeometry().scale() < 1.0 || image_.isNull()));
+                              copy == nullptr &&
+                                  (zoomGeometry().scale() != 1.0 || image_.isNull()));
         painter.drawImage(visible, drawn, source);
     }
     drawMarquee(painter, imageToViewport(selection_));

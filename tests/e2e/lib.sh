@@ -7,8 +7,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 main_window() {
   local pid=$1 window=""
   for _ in $(seq 1 200); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && { echo "$window"; return 0; }
+    # By its own title: xdotool's name search may also list a window of the process
+    # (the splash) while it is being mapped.
+    for window in $(xdotool search --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null || true); do
+      [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == Vistorn* ]] &&
+        { echo "$window"; return 0; }
+    done
     kill -0 "$pid" 2>/dev/null || fail "vistorn ended before showing its window"
     sleep 0.1
   done

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
@@ -124,7 +125,11 @@ TEST_F(TDMainTest, AMaximisedCloseLeavesTheWindowKeysAsTheyWere) {
     window.showMaximized();
     QTest::qWait(50);
     closeFully(window);
-    EXPECT_EQ(home.read("app.inf"), before);
+    // The update reminder's counters are the one thing a run may add (once the splash has
+    // hidden itself); none of the window's keys changes.
+    QString after = QString::fromLatin1(home.read("app.inf"));
+    after.remove(QRegularExpression("LastUpdate(Date|Runs)=\\d+\r\n"));
+    EXPECT_EQ(after.toLatin1(), before);
 }
 
 TEST_F(TDMainTest, AFirstRunOpensNothingUntilTheUserPicksAFolder) {

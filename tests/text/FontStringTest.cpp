@@ -98,3 +98,32 @@ TEST(FontFromString, ReadsHexadecimalNumbersAsThePlatformDoes) {
 }
 
 } // namespace
+
+namespace {
+
+struct SizeCase {
+    const char* text;
+    int points;
+};
+
+class FontSizeRangeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// A damaged size would make the tree and the strip unusable with no way back.
+TEST_P(FontSizeRangeTest, IsBroughtIntoTheRangeAPaneCanShow) {
+    QFont font(QStringLiteral("Arial"), 10);
+    qint32 color = 0;
+    FontFromString(QString::fromUtf8(GetParam().text), font, color);
+    EXPECT_EQ(font.pointSize(), GetParam().points);
+    EXPECT_EQ(FontToString(font, color),
+              QStringLiteral("DejaVu Sans++%1+0+").arg(GetParam().points)); // written back mended
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FontSizeRangeTest,
+                         ::testing::Values(SizeCase{"DejaVu Sans++3000+0+", MaxFontPoints},
+                                           SizeCase{"DejaVu Sans++2147483647+0+", MaxFontPoints},
+                                           SizeCase{"DejaVu Sans++73+0+", MaxFontPoints},
+                                           SizeCase{"DejaVu Sans++72+0+", 72},
+                                           SizeCase{"DejaVu Sans++1+0+", MinFontPoints},
+                                           SizeCase{"DejaVu Sans++11+0+", 11}));
+
+} // namespace

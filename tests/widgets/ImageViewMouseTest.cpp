@@ -76,11 +76,12 @@ TEST(ImageView, ZoomBoxOverAQuarterFillsTheViewWithIt) {
         EXPECT_GE(f.view.zoom(), 1.8 * 50.0 * 100 / box.width() - 1);
         ASSERT_GE(zoomed.count(), 1);
         EXPECT_DOUBLE_EQ(zoomed.last().at(0).toDouble(), f.view.zoom());
-        // Nothing but the chosen quarter is in view, and no box is left behind.
+        // Nothing but the chosen quarter is in view, and no box is left behind. The outermost
+        // pixels may blend with the next quarter, as the enlarged picture is resampled.
         QTRY_VERIFY(f.view.horizontalScrollBar()->isVisible());
         image = shot(f.view);
-        for (int y = 0; y < image.height(); y += 4)
-            for (int x = 0; x < image.width(); x += 4)
+        for (int y = 4; y < image.height() - 4; y += 4)
+            for (int x = 4; x < image.width() - 4; x += 4)
                 ASSERT_EQ(image.pixel(x, y), c.colour) << x << "," << y;
     }
 }

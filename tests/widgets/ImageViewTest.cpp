@@ -72,9 +72,10 @@ TEST(ImageView, ZoomBeyondTheViewShowsScrollBars) {
     EXPECT_DOUBLE_EQ(f.view.zoom(), 100.0);
 }
 
-TEST(ImageView, ShrinkingBlendsAndEnlargingKeepsPixelsSquare) {
+TEST(ImageView, ShrinkingAndEnlargingBothBlendNeighbouringPixels) {
     ViewFixture f({300, 300});
-    // Enlarged 4 ×, each of the 2 × 2 pixels is a 4 × 4 block of its exact colour.
+    // Enlarged 4 x, the 2 x 2 pixels are resampled: a pixel on the border of red and blue
+    // mixes both, where nearest-neighbour drawing would show a block of one of them.
     QImage quad(2, 2, QImage::Format_RGB32);
     quad.setPixel(0, 0, qRgb(255, 0, 0));
     quad.setPixel(1, 0, qRgb(0, 0, 255));
@@ -85,9 +86,11 @@ TEST(ImageView, ShrinkingBlendsAndEnlargingKeepsPixelsSquare) {
     QImage image = shot(f.view);
     const QPoint origin = f.view.imageRect().topLeft().toPoint();
     ASSERT_EQ(f.view.imageRect().size(), QSizeF(8, 8));
-    EXPECT_EQ(image.pixel(origin + QPoint(3, 3)), qRgb(255, 0, 0));
-    EXPECT_EQ(image.pixel(origin + QPoint(4, 3)), qRgb(0, 0, 255));
-    EXPECT_EQ(image.pixel(origin + QPoint(4, 4)), qRgb(255, 255, 0));
+    const QRgb border = image.pixel(origin + QPoint(3, 0));
+    EXPECT_TRUE(qRed(border) > 40 && qRed(border) < 230) << std::hex << border;
+    EXPECT_TRUE(qBlue(border) > 25 && qBlue(border) < 215) << std::hex << border;
+    const QRgb corner = image.pixel(origin);
+    EXPECT_GT(qRed(corner), 200) << std::hex << corner; // the corner keeps its own colour
 
     // Halved one-pixel checkers turn grey rather than to one of their colours.
     f.view.setImage(checker(200, 200, 1));

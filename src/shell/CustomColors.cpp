@@ -1,0 +1,58 @@
+#include "shell/CustomColors.h"
+
+#include "imaging/AtomicFile.h"
+#include "text/ColorCode.h"
+#include "text/DataFile.h"
+
+#include <QColorDialog>
+#include <QFile>
+#include <QHash>
+#include <QList>
+
+namespace vistorn {
+
+namespace {
+
+QString EntryName(int index) {
+    return QStringLiteral("Color") + QChar(QLatin1Char('A').unicode() + index);
+}
+
+} // namespace
+
+void LoadCustomColors(const QString& fileName) {
+    const DataFile file = ReadDataFile(fileName);
+    if (!file.ok())
+        return;
+    // Names are matched without regard to case, as every name=value list of the program.
+    QHash<QString, QString> values;
+    for (QByteArray line : file.bytes.split('\n')) {
+        const QString text = QString::fromLatin1(line).trimmed();
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(text.left(equals).trimmed().toLower(), text.mid(equals + 1).trimmed());
+    }
+    const int count = QColorDialog::customCount();
+    for (int i = 0; i < count; ++i) {
+        const QString value = values.value(EntryName(i).toLower());
+        bool ok = false;
+        const uint code = value.toUInt(&ok, 16);
+        if (value.isEmpty() || value.size() > 6 || !ok)
+            continue;
+        QColorDialog::setCustomColor(i, ColorFromCode(qint32(code), QPalette()));
+    }
+}
+
+void SaveCustomColors(const QString& fileName) {
+    QByteArray text;
+    const int count = QColorDialog::customCount();
+    for (int i = 0; i < count; ++i)
+        text += (EntryName(i) + QLatin1Char('=') +
+                 HexFromCode(CodeFromColor(QColorDialog::customColor(i))))
+                    .toLatin1() +
+                "\r\n";
+    imaging::writeFileAtomically(
+        QFile::encodeName(fileName).toStdString(),
+        {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
+}
+
+} // namespace vistorn

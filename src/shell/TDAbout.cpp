@@ -1,0 +1,162 @@
+#include "shell/TDAbout.h"
+
+#include "settings/KvApplication.h"
+#include "shell/TDChoice.h"
+
+#include <QDesktopServices>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vistorn {
+
+namespace {
+
+constexpr int SplashMs = 3400;
+constexpr int AboutMs = 11000;
+
+QLabel* NamedLabel(const char* name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+void OpenDocument(QWidget*, const QString& target) {
+    const QUrl url = QUrl::fromUserInput(target);
+    if (url.isValid())
+        QDesktopServices::openUrl(url); // its failure is not reported, by design
+}
+
+void OpenUpdatesPage(QWidget* window) {
+    OpenDocument(window, QString::fromLatin1(UpdatesPageAddress));
+}
+
+TDAbout::TDAbout(KvApplication* applicationSettings, TDChoice* updateChoice, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      settings(applicationSettings), choice(updateChoice) {
+    setObjectName(QStringLiteral("DAbout"));
+    // Not the program's name: the main window is the one window found by that name.
+    setWindowTitle(QStringLiteral("About"));
+    setFixedSize(479, 277);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    auto* outer = new QFrame(this);
+    outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    outer->setLineWidth(1);
+    auto* inner = new QFrame(outer);
+    inner->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    inner->setLineWidth(1);
+    (new QVBoxLayout(this))->addWidget(outer);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    (new QVBoxLayout(outer))->addWidget(inner);
+    outer->layout()->setContentsMargins(1, 1, 1, 1);
+
+    ProgramIcon = NamedLabel("ProgramIcon", QString(), inner);
+    ProgramIcon->setFixedSize(234, 250);
+    ProgramIcon->setAlignment(Qt::AlignCenter);
+    ProgramIcon->setPixmap(QIcon(QStringLiteral(":/vistorn/icon.png")).pixmap(QSize(234, 234)));
+    ProductName = NamedLabel("ProductName", QStringLiteral("Vistorn"), inner);
+    QFont bold = ProductName->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.6);
+    ProductName->setFont(bold);
+    Version = NamedLabel("Version", QStringLiteral("Version 4.00"), inner);
+    OKButton = new QPushButton(QStringLiteral("OK"), inner);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setFlat(true);
+    OKButton->hide();
+
+    auto* text = new QVBoxLayout;
+    text->addWidget(ProductName);
+    text->addWidget(Version);
+    text->addSpacing(12);
+    text->addWidget(NamedLabel("Notice1",
+                               QStringLiteral("Free software under the GNU General Public "
+                                              "License, version 3 or later."),
+                               inner));
+    text->addWidget(NamedLabel("Notice2", QStringLiteral("https://vistorn.org"), inner));
+    text->addWidget(NamedLabel(
+        "Notice3", QStringLiteral("Browse, view, edit and convert your pictures."), inner));
+    text->addStretch(1);
+    text->addWidget(OKButton, 0, Qt::AlignRight);
+    auto* row = new QHBoxLayout(inner);
+    row->addWidget(ProgramIcon);
+    row->addLayout(text, 1);
+
+    CtrlSplash = new QTimer(this);
+    CtrlSplash->setObjectName(QStringLiteral("CtrlSplash"));
+    CtrlSplash->setInterval(SplashMs);
+    CtrlSplash->setSingleShot(true);
+    connect(CtrlSplash, &QTimer::timeout, this, &TDAbout::CtrlSplashTimer);
+    connect(OKButton, &QPushButton::clicked, this, &TDAbout::OKButtonClick);
+}
+
+void TDAbout::ShowCentred() {
+    // The splash takes neither the focus nor the mouse: the main window under it is
+    // usable at once. The About box has its OK button, so it takes clicks.
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, firstShowing);
+    setWindowFlag(Qt::WindowTransparentForInput, firstShowing);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    show();
+}
+
+void TDAbout::showEvent(QShowEvent* event) {
+    FormShow();
+    QWidget::showEvent(event);
+}
+
+void TDAbout::FormShow() {
+    if (!firstShowing)
+        CtrlSplash->setInterval(AboutMs);
+    CtrlSplash->start();
+}
+
+void TDAbout::CtrlSplashTimer() {
+    CtrlSplash->stop();
+    OKButton->show();
+    hide();
+    firstShowing = false;
+    if (settings->UpdateDue(60, 8))
+        askForUpdate();
+}
+
+// Asked without a loop of its own, so the main window's start-up and events run on; a
+// question already open in the dialog is answered first.
+void TDAbout::askForUpdate() {
+    if (choice->isVisible()) {
+        connect(choice, &QDialog::finished, this, &TDAbout::askForUpdate,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return;
+    }
+    choice->Prepare(QStringLiteral("Check for Updates"),
+                    QStringLiteral("Vistorn is an evolving program, with bug fixes and new "
+                                   "features added from time to time. Would you like to check "
+                                   "the web for a free update for the program?"),
+                    QStringLiteral("Check Updates|No Thanks"));
+    connect(
+        choice, &QDialog::finished, this,
+        [this] {
+            if (choice->Chosen() == QLatin1String("Check Updates"))
+                OpenUpdatesPage(this);
+        },
+        Qt::SingleShotConnection);
+    choice->open();
+}
+
+void TDAbout::OKButtonClick() {
+    CtrlSplash->stop();
+    hide();
+}
+
+} // namespace vistorn

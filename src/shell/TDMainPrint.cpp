@@ -1,0 +1,32 @@
+// File > Print Image: a print preview of the picture on screen, edits included.
+
+#include "image/KvImageEn.h"
+#include "shell/PrintImage.h"
+#include "shell/TDMain.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/Prompter.h"
+#include "widgets/QImageFrom.h"
+
+#include <QAction>
+#include <QPrinter>
+
+namespace vistorn {
+
+void TDMain::wirePrint() {
+    QAction* item = findChild<QAction*>(QStringLiteral("MPrintImage"));
+    item->setEnabled(true);
+    widgets::connectGuarded(item, &QAction::triggered, this, this, [this] {
+        if (group)
+            MPrintImageClick();
+    });
+}
+
+void TDMain::MPrintImageClick() {
+    if (group->CurrentFile.isEmpty() || viewer->Picture().empty())
+        return; // an empty viewer has nothing to print
+    QPrinter printer(QPrinter::HighResolution);
+    TDPrintImage dialog(&printer, widgets::ToQImage(viewer->Picture()), this);
+    dialog.exec();
+}
+
+} // namespace vistorn
