@@ -4,6 +4,8 @@
 #include "settings/KvApplication.h"
 #include "shell/CustomColors.h"
 #include "shell/TDMain.h"
+#include "show/KvImageShow.h"
+#include "show/TDShowFull.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
@@ -168,6 +170,7 @@ TEST_F(AppearanceTest, TheColourQuestionLeadsToTheImageColour) {
     run("BSetColor");
     EXPECT_EQ(script.met, QStringList({QStringLiteral("DChoice"), QStringLiteral("DChooseColor")}));
     EXPECT_EQ(imageColor(), QColor(200, 100, 50));
+    EXPECT_EQ(window->ShowFull()->Show()->BackColor, 0x3264C8); // the full-screen show's too
     EXPECT_EQ(home.read(QStringLiteral("colors.dat")), SixteenLines("FFFFFF"));
     EXPECT_EQ(storedAfterClose("ShowColor"), QString::number(0x3264C8));
 }
