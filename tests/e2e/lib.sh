@@ -7,7 +7,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 main_window() {
   local pid=$1 window=""
   for _ in $(seq 1 200); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && { echo "$window"; return 0; }
     kill -0 "$pid" 2>/dev/null || fail "vistorn ended before showing its window"
     sleep 0.1
