@@ -17,8 +17,10 @@
 
 #include <QDirIterator>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vistorn;
 using test::FaultCall;
@@ -44,9 +46,7 @@ struct Bench : test::ViewerWithGroup {
         group->SelectImage(&strip, 0);
         ASSERT_EQ(group->CurrentFile, folder.file(name));
     }
-    bool settle() const {
-        return ChangeSaving{&viewer, group, 2, 3, nullptr}.SettleChanges(true, true);
-    }
+    bool settle() { return ChangeSaving{&viewer, group, 2, 3, nullptr}.SettleChanges(true, true); }
 
     QStringList messages;
 };

@@ -16,6 +16,7 @@
 #include "widgets/FolderTree.h"
 #include "widgets/Prompter.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -129,8 +130,7 @@ private:
         widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
             widgets::PromptAnswer answer;
             if (prompt.kind == widgets::Prompt::Kind::TextInput) {
-                const QString name = newNames.at(
-                    int(pick(std::size_t(newNames.size()) + 1) % std::size_t(newNames.size())));
+                const QString name = newNames.at(int(pick(std::size_t(newNames.size()))));
                 if (pick(4) != 0)
                     answer.text = name;
                 return answer;
