@@ -106,7 +106,7 @@ const WritePath paths[] = {
          job.name = QStringLiteral("photo.png");
          job.thumb = target;
          jobs.Queue(job);
-         jobs.WaitForWorkers();
+         jobs.WaitUntilIdle();
          jobs.CommitNow();
          return written ? Report() : QStringLiteral("the thumbnail was not written");
      }},
@@ -182,8 +182,9 @@ TEST_P(WriteFaultTest, KeepsTheOldFileLeavesNoTemporaryAndReports) {
         ASSERT_TRUE(report.isEmpty()) << report.toStdString();
         ASSERT_NE(bench.folder.read(target.mid(bench.folder.path().size())), old);
     }
-    if (call != FaultCall::Sync) // a sync is worth having, but a path may do without
+    if (call != FaultCall::Sync) { // a sync is worth having, but a path may do without
         ASSERT_GT(calls, 0);
+    }
 
     int tried = 0;
     for (int nth = 1; nth <= calls; ++nth)

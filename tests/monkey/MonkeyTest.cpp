@@ -79,8 +79,8 @@ long residentKiB() {
 
 class Monkey {
 public:
-    Monkey(TDMain& window, std::mt19937& random, QStringList folders)
-        : window(window), random(random), folders(std::move(folders)) {
+    Monkey(TDMain& shown, std::mt19937& generator, QStringList places)
+        : window(shown), random(generator), folders(std::move(places)) {
         for (QAction* action : window.findChildren<QAction*>())
             if (!action->objectName().isEmpty() && !action->isSeparator() &&
                 !notClicked.contains(action->objectName()))
