@@ -1,16 +1,18 @@
 // A writer killed at random points, 200 times: the file it replaces is always one whole
 // version, never older than the last one seen, however the kill fell.
 #include "KillVersions.h"
-#include "TempFolder.h"
 #include "imaging/AtomicFile.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,22 +25,26 @@ std::vector<std::uint8_t> readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Starts the writer; returns its pid and the read end of its standard output.
+// Starts the writer; returns its pid and the read end of its standard output. Spawned
+// rather than forked: copying a sanitized process's mappings costs more than the test.
 std::pair<pid_t, int> startWriter(const std::string& target, long first) {
     int out[2];
-    if (::pipe(out) != 0)
+    if (::pipe2(out, O_CLOEXEC) != 0)
         return {-1, -1};
     const std::string version = std::to_string(first);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(VISTORN_KILL_CHILD, VISTORN_KILL_CHILD, target.c_str(), version.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* arguments[] = {VISTORN_KILL_CHILD, target.c_str(), version.c_str(), nullptr};
+    pid_t pid = -1;
+    const int failed = ::posix_spawn(&pid, VISTORN_KILL_CHILD, &actions, nullptr,
+                                     const_cast<char* const*>(arguments), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (failed != 0) {
+        ::close(out[0]);
+        return {-1, -1};
+    }
     return {pid, out[0]};
 }
 
@@ -49,8 +55,13 @@ TEST(KillTest, AKilledWriterLeavesTheOldOrTheNewFileWhole) {
     std::printf("kill test seed %u (VISTORN_KILL_SEED replays it)\n", seed);
     std::mt19937 random(seed);
 
-    test::TempFolder folder;
-    const std::string target = folder.file(QStringLiteral("picture.jpg")).toStdString();
+    // In memory where there is one: a kill tests what the writer leaves in the folder, which
+    // no disk sync changes, and a busy disk would make 200 rounds take minutes.
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir folder(base + QStringLiteral("/vistorn-kill-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const std::string target = folder.filePath(QStringLiteral("picture.jpg")).toStdString();
     imaging::writeFileAtomically(target, test::VersionBytes(1));
     long last = 1;
     int rounds = 0, leftovers = 0;
