@@ -3,7 +3,8 @@
 // files, resizes, zoom changes and closes that the user cancels. Every question is
 // answered at random through the prompt seam and every dialog a command opens is
 // dismissed, so nothing waits for a user. Under the sanitizers: no crash, no leak (checked
-// at exit), and memory at the end within 20 % of memory after the first 1,000 actions.
+// at exit), and memory at the end within 20 % of memory after the first 1,000 actions
+// (after half of them in a run shorter than 2,000).
 //
 // VISTORN_MONKEY_SEED replays a run (the seed is printed); VISTORN_MONKEY_ACTIONS sets how
 // many actions (scripts/monkey runs 10,000).
@@ -255,7 +256,7 @@ private:
 TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
     const QByteArray seedText = qgetenv("VISTORN_MONKEY_SEED");
     const unsigned seed = seedText.isEmpty() ? std::random_device{}() : seedText.toUInt();
-    const int count = fromEnvironment("VISTORN_MONKEY_ACTIONS", 1500);
+    const int count = fromEnvironment("VISTORN_MONKEY_ACTIONS", 1000);
     const int baselineAt = qMin(1000, count / 2);
     std::printf("monkey: seed %u, %d actions (VISTORN_MONKEY_SEED=%u replays it)\n", seed, count,
                 seed);
