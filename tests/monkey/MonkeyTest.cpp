@@ -14,6 +14,7 @@
 #include "settings/KvApplication.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
+#include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
 #include "widgets/Prompter.h"
 
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 using namespace vistorn;
 
@@ -67,6 +72,15 @@ int fromEnvironment(const char* name, int fallback) {
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok ? number : fallback;
+}
+
+// Bytes the program holds on its heap, where the sanitizer can tell; -1 elsewhere.
+long heapKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return -1;
+#endif
 }
 
 long residentKiB() {
@@ -225,12 +239,15 @@ private:
         last = QStringLiteral("zoom");
         box->setCurrentIndex(int(pick(std::size_t(box->count()))));
     }
-    // An edit, then a close that the user cancels when asked to save it.
+    // An edit, then a close that the user cancels when asked to save it. Only an edit that
+    // changes the pixels of a file still there is asked about: four quarter turns are no
+    // edit, and the edit of a file deleted meanwhile is dropped.
     void cancelledClose() {
         last = QStringLiteral("cancelled close");
-        if (!window.Viewer()->Modified)
-            window.findChild<QAction*>(QStringLiteral("MRotateRight"))->trigger();
-        if (!window.Viewer()->Modified || !window.Group())
+        if (!window.Group() || !QFileInfo::exists(window.Group()->CurrentFile))
+            return;
+        window.findChild<QAction*>(QStringLiteral("MBrightenImage"))->trigger();
+        if (!window.Viewer()->Modified || window.Viewer()->ContentKept)
             return; // nothing shown to edit: this close would not be cancelled
         bool asked = false;
         widgets::Prompter::setAnswerer([&asked](const widgets::Prompt&) {
@@ -295,10 +312,12 @@ TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
             if (i == baselineAt)
                 baseline = residentKiB();
             if (i % 1000 == 0) {
-                std::printf("monkey: %d actions, %ld KiB resident\n", i, residentKiB());
+                std::printf("monkey: %d actions, %ld KiB resident, %ld KiB on the heap\n", i,
+                            residentKiB(), heapKiB());
                 std::fflush(stdout);
             }
         }
+        std::printf("monkey: %ld KiB resident before the close\n", residentKiB());
         // Ends as a user would: nothing to save, then the close goes through.
         widgets::Prompter::setAnswerer([](const widgets::Prompt&) {
             return widgets::PromptAnswer{QMessageBox::No, {}};
