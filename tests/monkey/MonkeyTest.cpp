@@ -35,7 +35,7 @@
 #include <iterator>
 #include <random>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace vistorn;
