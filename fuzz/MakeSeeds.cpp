@@ -46,6 +46,31 @@ void encodeAll(const fs::path& folder, const char* extension) {
     }
 }
 
+void writeText(const fs::path& folder, const std::string& name, const std::string& text) {
+    write(folder, name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// The program's own text files, in the shapes it writes them and a few it only reads.
+void writeTextSeeds(const fs::path& root) {
+    writeText(root / "app_inf", "window.inf",
+              "WindowLeft=100\r\nWindowTop=80\r\nWindowWidth=900\r\nWindowHeight=650\r\n"
+              "NavWidth=220\r\nDelay=3\r\nLastRun=46000\r\nRuns=4\r\n");
+    writeText(root / "app_inf", "odd.inf",
+              "[Main]\nWindowLeft=-20000\nWindowWidth=40000\nWindowHeight=-7\nDelay=3000000\n"
+              "no separator\n=empty key\nWindowTop=0x7fffffff\n");
+    writeText(root / "font_string", "plain", "Arial++12+0+");
+    writeText(root / "font_string", "styled", "DejaVu Sans+BIUS+9+16711680+");
+    writeText(root / "font_string", "short", "Courier+B+");
+    writeText(root / "help_dat", "topics", "Main window\r\nSlide show\r\n\r\nSave Image As\r\n");
+    writeText(root / "help_dat", "bare", "  \n\r\nTopic with = and # signs\n");
+    writeText(root / "cache_lists", "lists",
+              "3\r\n120000\r\n100000000\r\n96\r\n96\r\n82\r\n/pictures/=0\r\n/other/=1\r\n"
+              "\n%%\n/pictures/=60000\r\n/other/=60000\r\n\n%%\na.jpg=24000000\r\nb.png=1\r\n"
+              "\n%%\na.jpg=3000\r\nb.png=2000\r\n");
+    writeText(root / "cache_lists", "damaged",
+              "-1\nx\n0\n0\n-5\n99999999999\n/p/=0\n/q/=0\n/p/=2\n=7\n/r/=-3\n\n%%\n/q/=-9\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,5 +111,6 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> dcx{0xB1, 0x68, 0xDE, 0x3A, 12, 0, 0, 0, 0, 0, 0, 0};
     dcx.insert(dcx.end(), page.begin(), page.end());
     write(root / "pcx_dcx", "page.dcx", dcx);
+    writeTextSeeds(root);
     return 0;
 }

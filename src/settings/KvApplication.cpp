@@ -1,10 +1,12 @@
 #include "settings/KvApplication.h"
 
+#include "imaging/AtomicFile.h"
+#include "imaging/ImagingError.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
 
+#include <QFile>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 
@@ -75,13 +77,16 @@ bool KvApplication::Save() {
     QByteArray content;
     for (const QByteArray& line : lines)
         content += line + "\r\n";
-    // Written beside the old file and renamed over it, so a crash or a full disk leaves the old
-    // one.
-    QSaveFile file(FileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
+    // Written beside the old file, synced and renamed over it, so a crash or a full disk
+    // leaves the old one; every failed step is reported (QSaveFile let a failed flush or
+    // sync through and renamed an empty file over the settings).
+    try {
+        imaging::writeFileAtomically(QFile::encodeName(FileName()).toStdString(),
+                                     {reinterpret_cast<const std::uint8_t*>(content.constData()),
+                                      std::size_t(content.size())});
+    } catch (const imaging::ImagingError& error) {
         lastError = QStringLiteral("The settings could not be saved to \"%1\" (%2).")
-                        .arg(FileName(), file.errorString());
+                        .arg(FileName(), QString::fromUtf8(error.what()));
         return false;
     }
     lastError.clear();

@@ -1,9 +1,11 @@
 #include "thumbs/NameValueList.h"
 
+#include "imaging/AtomicFile.h"
+#include "imaging/ImagingError.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 namespace vistorn {
 
@@ -37,14 +39,16 @@ bool NameValueList::Save(const QString& fileName) const {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    // The atomic writer reports every failed write, sync and rename; QSaveFile let some
+    // through and renamed an empty file over the list.
+    try {
+        imaging::writeFileAtomically(
+            QFile::encodeName(fileName).toStdString(),
+            {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
+    } catch (const imaging::ImagingError&) {
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 void NameValueList::Clear() {

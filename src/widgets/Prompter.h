@@ -57,19 +57,27 @@ private:
     static void reportError(QWidget* parent, const char* what) noexcept;
 };
 
+namespace detail {
+
+// The work may take the signal's arguments or none of them. Chosen in a function template
+// rather than in a lambda, where some compilers keep the branch not taken.
+template <typename Work, typename... Arguments>
+void runWork(const Work& work, Arguments&... arguments) {
+    if constexpr (std::is_invocable_v<const Work&, Arguments&...>)
+        work(arguments...);
+    else
+        work();
+}
+
+} // namespace detail
+
 // Connects `signal` of `sender` to `work` (run on `context`'s thread), through
 // Prompter::guard: what the work throws is shown over `parent`, never passed to Qt.
 template <typename Sender, typename Signal, typename Work>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* context,
                                        QWidget* parent, Work work) {
     return QObject::connect(sender, signal, context, [parent, work](auto&&... arguments) {
-        Prompter::guard(parent, [&] {
-            // The work may take the signal's arguments or none of them.
-            if constexpr (std::is_invocable_v<const Work&, decltype(arguments)...>)
-                work(arguments...);
-            else
-                work();
-        });
+        Prompter::guard(parent, [&] { detail::runWork(work, arguments...); });
     });
 }
 

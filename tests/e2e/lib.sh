@@ -9,7 +9,7 @@ main_window() {
   for _ in $(seq 1 200); do
     # By its own title: xdotool's name search may also list a window of the process
     # (the splash) while it is being mapped.
-    for window in $(xdotool search --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null || true); do
+    for window in $(xdotool search --all --onlyvisible --pid "$pid" --name 'Vistorn' 2>/dev/null || true); do
       [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == Vistorn* ]] &&
         { echo "$window"; return 0; }
     done

@@ -17,7 +17,7 @@ original=$(md5sum < "$pictures/a.jpg")
 window_named() {
   local pid=$1 title=$2 window
   for _ in $(seq 1 200); do
-    for window in $(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null || true); do
+    for window in $(xdotool search --all --onlyvisible --pid "$pid" --name . 2>/dev/null || true); do
       [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == "$title"* ]] &&
         { echo "$window"; return 0; }
     done

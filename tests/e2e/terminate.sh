@@ -49,7 +49,7 @@ sleep 0.3
 xdotool key r
 sleep 0.5
 "$xclose" "$window"
-question() { xdotool search --onlyvisible --pid "$pid" --name '^Save Image$' >/dev/null 2>&1; }
+question() { xdotool search --all --onlyvisible --pid "$pid" --name '^Save Image$' >/dev/null 2>&1; }
 wait_until 10 question || fail "closing with an unsaved turn asked nothing"
 kill -INT $pid
 wait_for_exit $pid 20
