@@ -5,6 +5,7 @@
 //
 //   show-bench [FILE]    (without FILE: three generated 6000 x 4000 JPEGs)
 
+#include "BenchSupport.h"
 #include "imaging/Imaging.h"
 #include "show/KvImageShow.h"
 #include "widgets/ImageView.h"
@@ -24,55 +25,13 @@
 #include <vector>
 
 using namespace vistorn;
+using namespace vistorn::bench;
 
 namespace {
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kSteps = 6;
-
-// Soft gradients and fine noise, so the JPEG carries as many coefficients as a photograph.
-imaging::Image detailedPicture(int width, int height, unsigned seed) {
-    imaging::Image image(width, height, 3);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = image.row(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = int(state >> 27) - 16;
-            p[0] = std::uint8_t(std::clamp(60 + x * 140 / width + noise, 0, 255));
-            p[1] = std::uint8_t(std::clamp(50 + y * 150 / height + noise, 0, 255));
-            p[2] = std::uint8_t(
-                std::clamp(120 + int(50 * std::sin(x * 0.013 + y * 0.007 + seed)) + noise, 0, 255));
-        }
-    }
-    return image;
-}
-
-double msSince(const QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::usleep(100);
-    }
-    return true;
-}
-
-double best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void row(const char* what, const std::vector<double>& values) {
     std::printf("%-36s best %8.1f ms   median %8.1f ms   (", what, best(values), median(values));

@@ -5,6 +5,7 @@
 //
 //   view-bench [FILE]    (without FILE: a generated 24-megapixel JPEG)
 
+#include "BenchSupport.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "widgets/ImageView.h"
@@ -23,61 +24,13 @@
 #include <vector>
 
 using namespace vistorn;
+using namespace vistorn::bench;
 
 namespace {
 
 constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 800;
 constexpr int kRuns = 3;
-
-// A photo-like 6000 x 4000 picture: soft gradients, rings and fine noise, so the JPEG
-// carries as many coefficients as a detailed photograph rather than flat blocks.
-imaging::Image detailedPicture(int width, int height, unsigned seed) {
-    imaging::Image image(width, height, 3);
-    std::uint32_t state = seed * 2654435761u + 1;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = image.row(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            state = state * 1664525u + 1013904223u;
-            const int noise = int(state >> 27) - 16;
-            const double dx = x - width * 0.4, dy = y - height * 0.55;
-            const double ring = 40.0 * std::sin(std::sqrt(dx * dx + dy * dy) * 0.05 + seed);
-            const int r = 60 + x * 140 / width + int(ring) + noise;
-            const int g = 50 + y * 150 / height - int(ring) + noise;
-            const int b = 120 + int(50 * std::sin(x * 0.013 + y * 0.007)) + noise;
-            p[0] = std::uint8_t(std::clamp(r, 0, 255));
-            p[1] = std::uint8_t(std::clamp(g, 0, 255));
-            p[2] = std::uint8_t(std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
-
-double msSince(const QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-// Runs the event loop until `done` holds; false after `timeoutMs`.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::usleep(100);
-    }
-    return true;
-}
-
-double best(const std::vector<double>& values) {
-    return *std::min_element(values.begin(), values.end());
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 QString describe(const QString& path) {
     imaging::ImageInfo info = imaging::readImageInfo(path.toStdString());

@@ -4,19 +4,6 @@
 
 namespace vistorn::widgets {
 
-namespace {
-
-// Centred in the box, shrunk to fit when larger, never enlarged.
-QRect fitted(const QSize& size, const QRect& box) {
-    QSize shown = size;
-    if (shown.width() > box.width() || shown.height() > box.height())
-        shown = size.scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return QRect(box.x() + (box.width() - shown.width()) / 2,
-                 box.y() + (box.height() - shown.height()) / 2, shown.width(), shown.height());
-}
-
-} // namespace
-
 QRect SingleImageDisplay::thumbBox(const QSize& view, const QSize& thumb) {
     const QSize box = thumb.boundedTo(view);
     return QRect((view.width() - box.width()) / 2, (view.height() - box.height()) / 2, box.width(),
@@ -40,16 +27,8 @@ void SingleImageDisplay::paint(QPainter& painter, const QSize& view, const QSize
             picture = held_.use(item->id);
         }
     }
-    if (picture != nullptr) {
-        const QRect target = fitted(picture->size(), box);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != picture->size());
-        painter.drawImage(target, *picture);
-        if (look.borderColor.isValid()) {
-            painter.setPen(look.borderColor);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(target.adjusted(-1, -1, 0, 0));
-        }
-    }
+    if (picture != nullptr)
+        paintFitted(painter, *picture, box, look.borderColor);
     if (selected) {
         const int w = StripGeometry::FrameWidth;
         const QRect outer = box.adjusted(-w, -w, w, w);

@@ -12,16 +12,23 @@ namespace {
 const QColor kPlaceholderColor(150, 150, 150);
 const QColor kPlaceholderCross(90, 90, 90);
 
-// Centred in the box, shrunk to fit when larger, never enlarged.
-QRect fittedInto(const QSize& size, const QRect& box) {
-    QSize shown = size;
-    if (shown.width() > box.width() || shown.height() > box.height())
-        shown = size.scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    return QRect(box.x() + (box.width() - shown.width()) / 2,
-                 box.y() + (box.height() - shown.height()) / 2, shown.width(), shown.height());
-}
-
 } // namespace
+
+void paintFitted(QPainter& painter, const QImage& picture, const QRect& box, const QColor& border) {
+    QSize shown = picture.size();
+    if (shown.width() > box.width() || shown.height() > box.height())
+        shown = shown.scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QRect target(box.x() + (box.width() - shown.width()) / 2,
+                       box.y() + (box.height() - shown.height()) / 2, shown.width(),
+                       shown.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != picture.size());
+    painter.drawImage(target, picture);
+    if (border.isValid()) {
+        painter.setPen(border);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(target.adjusted(-1, -1, 0, 0));
+    }
+}
 
 void StripPainter::paintCell(const QRect& cell, const QImage* picture, bool failed,
                              const QString& caption, bool selected) {
@@ -29,14 +36,7 @@ void StripPainter::paintCell(const QRect& cell, const QImage* picture, bool fail
     painter_.fillRect(thumb, look_.thumbColor);
 
     if (picture != nullptr) {
-        const QRect target = fittedInto(picture->size(), thumb);
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != picture->size());
-        painter_.drawImage(target, *picture);
-        if (look_.borderColor.isValid()) {
-            painter_.setPen(look_.borderColor);
-            painter_.setBrush(Qt::NoBrush);
-            painter_.drawRect(target.adjusted(-1, -1, 0, 0));
-        }
+        paintFitted(painter_, *picture, thumb, look_.borderColor);
     } else if (failed) {
         paintPlaceholder(thumb);
     }

@@ -22,6 +22,10 @@ struct StripLook {
     QColor borderColor;            // a line around each picture; invalid for none
 };
 
+// Draws `picture` centred in `box`, shrunk to fit when larger and never enlarged, with a line
+// of `border` around it when that colour is valid.
+void paintFitted(QPainter& painter, const QImage& picture, const QRect& box, const QColor& border);
+
 class StripPainter {
 public:
     StripPainter(QPainter& painter, const StripGeometry& geometry, const StripLook& look)

@@ -1,6 +1,7 @@
 #pragma once
 // Slides of known colours on disk, and a look at what the show's strip draws.
 
+#include "SolidImages.h"
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
 #include "show/KvImageShow.h"
@@ -18,23 +19,8 @@ inline const QColor kRed(220, 30, 30);
 inline const QColor kGreen(30, 200, 40);
 inline const QColor kBlue(30, 40, 220);
 
-inline imaging::Image solid(int width, int height, const QColor& color) {
-    imaging::Image image(width, height, 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = image.pixel(x, y);
-            p[0] = std::uint8_t(color.red());
-            p[1] = std::uint8_t(color.green());
-            p[2] = std::uint8_t(color.blue());
-        }
-    return image;
-}
-
-inline bool near(const QColor& a, const QColor& b, int tolerance = 40) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
+using test::near;
+using test::solid;
 
 // Three slides larger than the screen, red, green and blue, in a folder of their own.
 struct Slides {

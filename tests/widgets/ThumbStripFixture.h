@@ -1,6 +1,7 @@
 #pragma once
 // Pictures, colours and a strip of known geometry shared by the thumbnail strip tests.
 
+#include "SolidImages.h"
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
 #include "widgets/QImageFrom.h"
@@ -27,28 +28,13 @@ inline const QColor kThumb(0, 0, 0);
 inline const QColor kRed(230, 20, 20);
 inline const QColor kBlue(20, 20, 230);
 
-inline imaging::Image solid(int width, int height, const QColor& color) {
-    imaging::Image image(width, height, 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = image.pixel(x, y);
-            p[0] = std::uint8_t(color.red());
-            p[1] = std::uint8_t(color.green());
-            p[2] = std::uint8_t(color.blue());
-        }
-    return image;
-}
+using test::near;
+using test::solid;
 
 inline QString save(const TempFolder& folder, const QString& name, const imaging::Image& image) {
     const QString path = folder.file(name);
     imaging::saveImage(image, path.toStdString());
     return path;
-}
-
-inline bool near(const QColor& a, const QColor& b, int tolerance = 40) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 inline bool bluish(const QColor& c) {
