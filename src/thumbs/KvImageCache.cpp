@@ -245,8 +245,8 @@ void KvImageCache::EnterFolder(const QString& folder) {
     ReadFolderLists();
 }
 
-// Reads the entered folder's two lists. What is missing is rebuilt from the
-// disk, so that FolderBytes and TotalBytes keep counting the files really there.
+// Reads the entered folder's two lists. What is missing is rebuilt from the disk, so that
+// FolderBytes and TotalBytes count the files really there (never below 0: a damaged header).
 void KvImageCache::ReadFolderLists() {
     const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
     qint64 actual = 0;
@@ -259,7 +259,7 @@ void KvImageCache::ReadFolderLists() {
                              QString::number(SizeOnDisk(subfolder + FileDates.NameAt(i))));
         actual = ThumbBytesIn(subfolder);
     }
-    TotalBytes += actual - FolderBytes;
+    TotalBytes = qMax<qint64>(0, TotalBytes + actual - FolderBytes);
     FolderBytes = actual;
     FolderSizes.SetValue(CurrentFolder, FolderBytes);
 }
@@ -412,7 +412,7 @@ void KvImageCache::Evict() {
     const int last = FolderNumbers.Count() - 1;
     if (TotalBytes <= MaxCacheSize || last < 1)
         return;
-    TotalBytes -= NameValueList::ParseNumber(FolderSizes.ValueAt(last)).value_or(0);
+    TotalBytes = qMax<qint64>(0, TotalBytes - FolderSizes.Number(FolderSizes.NameAt(last)));
     DeleteFolder(CacheFolder + QStringLiteral("dir") + FolderNumbers.ValueAt(last));
     FolderNumbers.RemoveAt(last);
     FolderSizes.RemoveAt(last);
