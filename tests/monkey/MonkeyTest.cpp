@@ -270,8 +270,8 @@ private:
     QString last;
 };
 
-// Held out of ./test while its final close does not go through since the settings,
-// colour, font, print and About commands joined the window; scripts/monkey still runs it.
+// Held out of ./test while its final close does not go through (not understood yet);
+// scripts/monkey still runs it.
 TEST(MonkeyTest, DISABLED_RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
     const QByteArray seedText = qgetenv("VISTORN_MONKEY_SEED");
     const unsigned seed = seedText.isEmpty() ? std::random_device{}() : seedText.toUInt();
