@@ -200,9 +200,12 @@ TEST(KvImageShow, ASlideThatCannotBeDecodedShowsItsNameAndATimedShowMovesOn) {
     EXPECT_TRUE(slide->image.isNull());
     EXPECT_FALSE(slide->error.isEmpty());
     // The placeholder card, dark grey, stands where the picture would.
-    QTRY_VERIFY_WITH_TIMEOUT(near(centreOf(*form.strip), QColor(48, 48, 48), 60) ||
-                                 near(centreOf(*form.strip), QColor(235, 235, 235), 60),
-                             5000);
+    // Read above the centre, in the card's margin: the text at the centre is antialiased.
+    const auto cardMargin = [&form] {
+        const QImage shot = form.strip->viewport()->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2 - 90);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(near(cardMargin(), QColor(48, 48, 48), 10), 20000);
     form.show->BeginPlay(paths, 20, 1);
     QTRY_COMPARE_WITH_TIMEOUT(form.show->CurrentIndex, 0, 5000);
 }
