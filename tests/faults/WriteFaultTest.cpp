@@ -10,11 +10,13 @@
 #include "imaging/Imaging.h"
 #include "settings/KvApplication.h"
 #include "shell/ChangeSaving.h"
+#include "shell/CustomColors.h"
 #include "text/TextHelpers.h"
 #include "thumbs/NameValueList.h"
 #include "thumbs/ThumbnailJobs.h"
 #include "widgets/Prompter.h"
 
+#include <QColorDialog>
 #include <QDirIterator>
 #include <cerrno>
 #include <cstring>
@@ -81,6 +83,11 @@ const WritePath paths[] = {
          KvApplication settings(nullptr);
          settings.SetValue(QStringLiteral("Delay"), QStringLiteral("9"));
          return settings.Save() ? Report() : settings.LastError();
+     }},
+    {"ColorsDat", [](Bench& b) { return b.folder.write("colors.dat", "ColorA=FFFFFF\r\n"); },
+     [](Bench&, const QString& target) {
+         QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
+         return fromError([&] { SaveCustomColors(target); });
      }},
     {"CacheList",
      [](Bench& b) { return b.folder.write("cache/dirnums.dat", "1\r\n0\r\n/a/=0\r\n"); },
