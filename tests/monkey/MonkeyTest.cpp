@@ -246,6 +246,10 @@ private:
         last = QStringLiteral("cancelled close");
         if (!window.Group() || !QFileInfo::exists(window.Group()->CurrentFile))
             return;
+        // A window a command left open (the full-screen show) holds the close back unasked
+        // until it is dismissed.
+        if (QApplication::activeModalWidget())
+            return;
         window.findChild<QAction*>(QStringLiteral("MBrightenImage"))->trigger();
         if (!window.Viewer()->Modified || window.Viewer()->ContentKept)
             return; // nothing shown to edit: this close would not be cancelled
@@ -270,9 +274,7 @@ private:
     QString last;
 };
 
-// Held out of ./test while its final close does not go through (not understood yet);
-// scripts/monkey still runs it.
-TEST(MonkeyTest, DISABLED_RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
+TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
     const QByteArray seedText = qgetenv("VISTORN_MONKEY_SEED");
     const unsigned seed = seedText.isEmpty() ? std::random_device{}() : seedText.toUInt();
     const int count = fromEnvironment("VISTORN_MONKEY_ACTIONS", 1000);
@@ -320,9 +322,11 @@ TEST(MonkeyTest, DISABLED_RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
             }
         }
         std::printf("monkey: %ld KiB resident before the close\n", residentKiB());
-        // Ends as a user would: nothing to save, then the close goes through.
-        widgets::Prompter::setAnswerer([](const widgets::Prompt&) {
-            return widgets::PromptAnswer{QMessageBox::No, {}};
+        // Ends as a user would: the edit is not saved (No to "save it?", Discard where it
+        // cannot be saved), then the close goes through.
+        widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
+            const bool discard = prompt.buttons.testFlag(QMessageBox::Discard);
+            return widgets::PromptAnswer{discard ? QMessageBox::Discard : QMessageBox::No, {}};
         });
         window.close();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
