@@ -4,7 +4,8 @@
 // answered at random through the prompt seam and every dialog a command opens is
 // dismissed, so nothing waits for a user. Under the sanitizers: no crash, no leak (checked
 // at exit), and memory at the end within 20 % of memory after the first 1,000 actions
-// (after half of them in a run shorter than 2,000).
+// (after half of them in a run shorter than 2,000), both read with the empty folder shown
+// and the workers idle.
 //
 // VISTORN_MONKEY_SEED replays a run (the seed is printed); VISTORN_MONKEY_ACTIONS sets how
 // many actions (scripts/monkey runs 10,000).
@@ -14,6 +15,7 @@
 #include "settings/KvApplication.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
+#include "thumbs/KvImageCache.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
 #include "widgets/Prompter.h"
@@ -33,9 +35,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <malloc.h>
 #include <random>
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 using namespace vistorn;
@@ -92,6 +96,17 @@ long residentKiB() {
     return 0;
 }
 
+// Resident memory once the allocator has handed back what it holds free: what the
+// program keeps, not the high-water mark of the busiest action so far.
+long retainedKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
+    return residentKiB();
+}
+
 class Monkey {
 public:
     Monkey(TDMain& shown, std::mt19937& generator, QStringList places)
@@ -122,6 +137,28 @@ public:
     Monkey& operator=(const Monkey&) = delete;
 
     int CommandCount() const { return int(commands.size() + buttons.size()); }
+
+    // Brings the window to the same state for each memory reading: no dialog, the empty
+    // folder shown, its workers done and what they freed gone.
+    void Settle(const QString& emptyFolder) {
+        QTest::qWait(20); // lets the dismisser end what a command left open
+        discardEdits();
+        window.findChild<widgets::FolderTree*>(QStringLiteral("CtrlDir"))->selectPath(emptyFolder);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentFolder() == emptyFolder, 10000);
+        if (KvImageCache* cache = window.Group() ? window.Group()->Cache() : nullptr)
+            cache->WaitForWorkers();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        answerAtRandom();
+    }
+
+    // The user does not keep an edit: No to "save it?", Discard where it cannot be saved.
+    static void discardEdits() {
+        widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
+            const bool discard = prompt.buttons.testFlag(QMessageBox::Discard);
+            return widgets::PromptAnswer{discard ? QMessageBox::Discard : QMessageBox::No, {}};
+        });
+    }
     QString Last() const { return last; }
 
     void Act() {
@@ -297,7 +334,11 @@ TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
     test::MakeMixedFolder(folders.at(3));
     home.write("app.inf", "Dir=" + QFile::encodeName(folders.at(0)) + "\r\nDelay=1\r\n");
 
+    // Under the sanitizer its heap count is what the program holds (its resident size
+    // also counts shadow memory and the allocator's own pools); elsewhere the resident size.
+    const auto held = [] { return heapKiB() >= 0 ? heapKiB() : retainedKiB(); };
     long baseline = 0;
+    long end = 0;
     {
         TDMain window;
         window.show();
@@ -313,28 +354,29 @@ TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
             }
             if (i % 50 == 0)
                 QTest::qWait(10); // the thumbnail workers' results come in
-            if (i == baselineAt)
-                baseline = residentKiB();
+            if (i == baselineAt) {
+                monkey.Settle(folders.at(2));
+                baseline = held();
+            }
             if (i % 1000 == 0) {
-                std::printf("monkey: %d actions, %ld KiB resident, %ld KiB on the heap\n", i,
-                            residentKiB(), heapKiB());
+                const long kept = retainedKiB();
+                std::printf("monkey: %d actions, %ld KiB resident, %ld KiB on the heap\n", i, kept,
+                            heapKiB());
                 std::fflush(stdout);
             }
         }
-        std::printf("monkey: %ld KiB resident before the close\n", residentKiB());
-        // Ends as a user would: the edit is not saved (No to "save it?", Discard where it
-        // cannot be saved), then the close goes through.
-        widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
-            const bool discard = prompt.buttons.testFlag(QMessageBox::Discard);
-            return widgets::PromptAnswer{discard ? QMessageBox::Discard : QMessageBox::No, {}};
-        });
+        monkey.Settle(folders.at(2));
+        end = held();
+        // Ends as a user would, and the close goes through.
+        Monkey::discardEdits();
         window.close();
         QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const long end = residentKiB();
-    std::printf("monkey: resident after %d actions %ld KiB, at the end %ld KiB (%+.1f %%)\n",
-                baselineAt, baseline, end, 100.0 * double(end - baseline) / double(baseline));
+    std::printf("monkey: held after %d actions %ld KiB, after %d actions %ld KiB (%+.1f %%); "
+                "%ld KiB resident after the close\n",
+                baselineAt, baseline, count, end, 100.0 * double(end - baseline) / double(baseline),
+                retainedKiB());
     EXPECT_LE(end, baseline + baseline / 5);
 }
 
