@@ -127,6 +127,8 @@ void TDMain::FormShow() {
         connect(cache, &KvImageCache::progress, this, &TDMain::showThumbnailProgress);
         if (cache->InMemoryOnly())
             showStatusNote(cache->InMemoryReason(), false);
+        connect(cache, &KvImageCache::storeFailed, this,
+                [this](const QString& note) { showStatusNote(note, false); });
     }
     connect(viewer, &KvImageEn::LoadNote, this,
             [this](const QString& note) { showStatusNote(note, true); });

@@ -18,39 +18,11 @@ namespace vistorn {
 
 namespace {
 
-const QString DirNums = QStringLiteral("dirnums.dat");
-const QString DirSizes = QStringLiteral("dirsizes.dat");
-const QString FileDatesName = QStringLiteral("filedates.dat");
-const QString FileSizesName = QStringLiteral("filesizes.dat");
-
-constexpr int DefaultThumbSize = 96;
-constexpr int DefaultQuality = 1;
-constexpr qint64 DefaultMaxCacheSize = 100000000;
-
 // The lists are UTF-8 text, one entry a line: a name with a line break, or with bytes
 // that are no UTF-8, cannot be written there and found again.
 bool FitsInTheLists(const QString& text) {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
            !widgets::holdsRawBytes(text);
-}
-
-qint64 SizeOnDisk(const QString& file) {
-    try {
-        return FileSizeOf(file);
-    } catch (const FileError&) {
-        return 0;
-    }
-}
-
-// Bytes of the thumbnail files in a subfolder, its two lists not counted.
-qint64 ThumbBytesIn(const QString& subfolder) {
-    qint64 total = 0;
-    const QFileInfoList entries =
-        QDir(subfolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries)
-        if (entry.fileName() != FileDatesName && entry.fileName() != FileSizesName)
-            total += entry.size();
-    return total;
 }
 
 widgets::ThumbStrip::Filter StripFilter(imaging::Filter filter) {
@@ -131,106 +103,13 @@ std::optional<qint64> KvImageCache::FileStamp(const QString& path) {
     return qAbs(epoch.secsTo(wall)) / 60;
 }
 
-void KvImageCache::Load() {
-    FolderNumbers.Clear();
-    FolderSizes.Clear();
-    FileDates.Clear();
-    FileSizes.Clear();
-    if (inMemoryOnly)
-        return;
-    if (!QFileInfo::exists(CacheFolder + DirSizes)) {
-        Save();
-        return;
-    }
-    FolderNumbers.Load(CacheFolder + DirNums);
-    const QStringList header = FolderNumbers.TakeFirst(6);
-    FolderSizes.Load(CacheFolder + DirSizes);
-    AlignFolderLists();
-    ReadHeader(header);
-}
-
-void KvImageCache::ReadHeader(const QStringList& header) {
-    const auto number = [&header](int line) -> std::optional<qint64> {
-        return line < header.size() ? NameValueList::ParseNumber(header.at(line)) : std::nullopt;
-    };
-    const auto atLeast = [](std::optional<qint64> value, qint64 lowest, qint64 fallback) {
-        return value && *value >= lowest ? *value : fallback;
-    };
-    // The folder lines already raised NextFolderNumber past every number they use.
-    NextFolderNumber = qMax(NextFolderNumber, atLeast(number(0), 0, 0));
-    qint64 listed = 0;
-    for (int i = 0; i < FolderSizes.Count(); ++i)
-        listed += NameValueList::ParseNumber(FolderSizes.ValueAt(i)).value_or(0);
-    TotalBytes = atLeast(number(1), 0, listed);
-    MaxCacheSize = atLeast(number(2), 1, DefaultMaxCacheSize);
-    ThumbWidth = int(qMin<qint64>(atLeast(number(3), 1, DefaultThumbSize), INT_MAX));
-    ThumbHeight = int(qMin<qint64>(atLeast(number(4), 1, DefaultThumbSize), INT_MAX));
-    const std::optional<qint64> quality = number(5);
-    ThumbQuality =
-        quality && *quality >= INT_MIN && *quality <= INT_MAX ? int(*quality) : DefaultQuality;
-}
-
-// Keeps the folder lines that name a folder and a number not used before, and
-// gives each the size dirsizes.dat holds for it, so that both lists hold the
-// same folders in the same order even after a damaged or hand-edited file.
-void KvImageCache::AlignFolderLists() {
-    NameValueList numbers;
-    NameValueList sizes;
-    QSet<qint64> used;
-    NextFolderNumber = 0;
-    for (int i = 0; i < FolderNumbers.Count(); ++i) {
-        const QString folder = FolderNumbers.NameAt(i);
-        const std::optional<qint64> number = NameValueList::ParseNumber(FolderNumbers.ValueAt(i));
-        if (folder.isEmpty() || !number || *number < 0 || used.contains(*number) ||
-            numbers.Contains(folder))
-            continue;
-        used.insert(*number);
-        numbers.Append(folder + QLatin1Char('=') + QString::number(*number));
-        sizes.Append(folder + QLatin1Char('=') +
-                     QString::number(qMax<qint64>(0, FolderSizes.Number(folder))));
-        NextFolderNumber = qMax(NextFolderNumber, *number + 1);
-    }
-    FolderNumbers = numbers;
-    FolderSizes = sizes;
-}
-
-QString KvImageCache::HeaderText() const {
-    return QStringList({QString::number(NextFolderNumber), QString::number(TotalBytes),
-                        QString::number(MaxCacheSize), QString::number(ThumbWidth),
-                        QString::number(ThumbHeight), QString::number(ThumbQuality)})
-        .join(QLatin1Char('\n'));
-}
-
-void KvImageCache::Save() {
-    if (inMemoryOnly)
-        return;
-    QDir().mkpath(CacheFolder);
-    if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
-        SaveFolderLists();
-    NameValueList numbers;
-    for (const QString& line : HeaderText().split(QLatin1Char('\n')))
-        numbers.Append(line);
-    for (const QString& line : FolderNumbers.Lines())
-        numbers.Append(line);
-    numbers.Save(CacheFolder + DirNums);
-    FolderSizes.Save(CacheFolder + DirSizes);
-}
-
-void KvImageCache::SaveFolderLists() {
-    if (FolderSizes.Contains(CurrentFolder))
-        FolderSizes.SetValue(CurrentFolder, FolderBytes);
-    const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
-    QDir().mkpath(subfolder);
-    FileSizes.Save(subfolder + FileSizesName);
-    FileDates.Save(subfolder + FileDatesName);
-}
-
 void KvImageCache::EnterFolder(const QString& folder) {
     jobs->CommitNow(); // what is already made for the folder being left is kept
     if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
         Save();
     Cancel();
     CurrentFolder = folder;
+    storeFailureTold = false;
     FileSizes.Clear();
     FileDates.Clear();
     FolderBytes = 0;
@@ -243,25 +122,6 @@ void KvImageCache::EnterFolder(const QString& folder) {
     CurrentSubfolder = QStringLiteral("dir") + FolderNumbers.ValueAt(0);
     FolderBytes = NameValueList::ParseNumber(FolderSizes.ValueAt(0)).value_or(0);
     ReadFolderLists();
-}
-
-// Reads the entered folder's two lists. What is missing is rebuilt from the disk, so that
-// FolderBytes and TotalBytes count the files really there (never below 0: a damaged header).
-void KvImageCache::ReadFolderLists() {
-    const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
-    qint64 actual = 0;
-    if (QFileInfo(subfolder).isDir()) {
-        FileDates.Load(subfolder + FileDatesName);
-        if (FileSizes.Load(subfolder + FileSizesName))
-            return;
-        for (int i = 0; i < FileDates.Count(); ++i)
-            FileSizes.Append(FileDates.NameAt(i) + QLatin1Char('=') +
-                             QString::number(SizeOnDisk(subfolder + FileDates.NameAt(i))));
-        actual = ThumbBytesIn(subfolder);
-    }
-    TotalBytes = qMax<qint64>(0, TotalBytes + actual - FolderBytes);
-    FolderBytes = actual;
-    FolderSizes.SetValue(CurrentFolder, FolderBytes);
 }
 
 QString KvImageCache::SubfolderFor(const QString& folder, bool create) {
@@ -369,6 +229,8 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
         Q_EMIT progress(finished, queued);
         return;
     }
+    if (!result.writeError.isEmpty())
+        TellStoreFailure(result.writeError);
     if (result.written) {
         // The bytes counted are those the list held, even when the file was cut short since.
         const qint64 counted = FileSizes.Number(job.name, 0);
@@ -470,14 +332,8 @@ void KvImageCache::FileWritten(const QString& path) {
         return;
     }
     const QString subfolder = SubfolderFor(folder, false);
-    if (subfolder.isEmpty() || inMemoryOnly)
-        return;
-    NameValueList dates;
-    const QString list = CacheFolder + subfolder + QLatin1Char('/') + FileDatesName;
-    if (dates.Load(list) && dates.Contains(name)) {
-        dates.SetValue(name, 0);
-        dates.Save(list);
-    }
+    if (!subfolder.isEmpty() && !inMemoryOnly)
+        ForgetStamp(subfolder, name);
 }
 
 quint64 KvImageCache::WrittenMark(const QString& imagePath) const {

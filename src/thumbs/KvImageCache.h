@@ -96,6 +96,9 @@ Q_SIGNALS:
     void progress(int done, int total);
     // A thumbnail was made and handed to the strip's item.
     void thumbnailMade(int index);
+    // A thumbnail or a list could not be written: a sentence for the status bar, sent once
+    // for each folder entered.
+    void storeFailed(const QString& note);
 
 private:
     void TakeLock();
@@ -109,6 +112,9 @@ private:
     void AlignFolderLists();
     void ReadFolderLists();
     void SaveFolderLists();
+    void SaveList(const NameValueList& list, const QString& file);
+    void ForgetStamp(const QString& subfolder, const QString& name);
+    void TellStoreFailure(const QString& reason);
     QString HeaderText() const;
     quint64 WrittenMark(const QString& imagePath) const;
 
@@ -119,6 +125,7 @@ private:
     int queued = 0;
     int finished = 0;
     bool released = false;
+    bool storeFailureTold = false; // storeFailed was sent for the folder entered
     // Images this program wrote whose thumbnails are not yet remade, by canonical path;
     // the value tells one write from the next, so only a thumbnail made after the last
     // write settles it.

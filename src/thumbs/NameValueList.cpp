@@ -33,7 +33,7 @@ bool NameValueList::Load(const QString& fileName) {
     return true;
 }
 
-bool NameValueList::Save(const QString& fileName) const {
+bool NameValueList::Save(const QString& fileName, QString* error) const {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
@@ -45,7 +45,9 @@ bool NameValueList::Save(const QString& fileName) const {
         imaging::writeFileAtomically(
             QFile::encodeName(fileName).toStdString(),
             {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
-    } catch (const imaging::ImagingError&) {
+    } catch (const imaging::ImagingError& failure) {
+        if (error)
+            *error = QString::fromUtf8(failure.what());
         return false;
     }
     return true;

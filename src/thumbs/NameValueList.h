@@ -17,7 +17,8 @@ public:
     // Replaces the lines with the file's; false (and an empty list) when it cannot be read.
     bool Load(const QString& fileName);
     // Writes every line followed by CR LF through a temporary file renamed over the target.
-    bool Save(const QString& fileName) const;
+    // False when it could not be written; `error` then says why, in a sentence.
+    bool Save(const QString& fileName, QString* error = nullptr) const;
 
     int Count() const { return lines.size(); }
     const QStringList& Lines() const { return lines; }

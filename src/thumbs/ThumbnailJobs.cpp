@@ -23,15 +23,15 @@ qint64 SizeOnDisk(const QString& file) {
     return info.isFile() ? info.size() : 0;
 }
 
-// Writes the thumbnail file; runs on the worker.
-bool WriteThumb(const QString& thumb, const Thumbnail& made) {
+// Writes the thumbnail file; runs on the worker. Empty when written, else why not.
+QString WriteThumb(const QString& thumb, const Thumbnail& made) {
     // The subfolder may have been removed behind the cache's back.
     QDir().mkpath(QFileInfo(thumb).path());
     try {
         imaging::writeFileAtomically(widgets::nativePath(thumb), made.bytes);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
     }
 }
 
@@ -90,7 +90,8 @@ void ThumbnailJobs::Queue(Job job) {
                     Result& result = arrived.result;
                     if (state->generation == wanted) { // a left folder's thumbnail is not written
                         result.oldSize = SizeOnDisk(result.job.thumb);
-                        result.written = WriteThumb(result.job.thumb, result.made);
+                        result.writeError = WriteThumb(result.job.thumb, result.made);
+                        result.written = result.writeError.isEmpty();
                         result.newSize = result.written ? SizeOnDisk(result.job.thumb) : 0;
                     }
                     deliver(std::move(arrived));

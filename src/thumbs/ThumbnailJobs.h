@@ -41,6 +41,7 @@ public:
         Job job;
         Thumbnail made;
         bool written = false; // the thumbnail file holds `made`
+        QString writeError;   // why it does not, when writing it was tried
         qint64 oldSize = 0;   // bytes of the file it replaced
         qint64 newSize = 0;
     };

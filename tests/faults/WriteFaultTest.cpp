@@ -95,7 +95,8 @@ const WritePath paths[] = {
          NameValueList list;
          EXPECT_TRUE(list.Load(target));
          list.Append(QStringLiteral("/b/=1"));
-         return list.Save(target) ? Report() : QStringLiteral("the list was not saved");
+         QString error;
+         return list.Save(target, &error) ? Report() : error;
      }},
     {"Thumbnail",
      [](Bench& b) {
@@ -105,8 +106,11 @@ const WritePath paths[] = {
      },
      [](Bench& b, const QString& target) {
          bool written = false;
-         ThumbnailJobs jobs(
-             [&written](ThumbnailJobs::Result& result) { written = result.written; });
+         Report error;
+         ThumbnailJobs jobs([&](ThumbnailJobs::Result& result) {
+             written = result.written;
+             error = result.writeError;
+         });
          ThumbnailJobs::Job job;
          job.index = 0;
          job.imagePath = b.folder.file("photo.png");
@@ -115,7 +119,8 @@ const WritePath paths[] = {
          jobs.Queue(job);
          jobs.WaitUntilIdle();
          jobs.CommitNow();
-         return written ? Report() : QStringLiteral("the thumbnail was not written");
+         EXPECT_EQ(written, error.isEmpty());
+         return error;
      }},
     {"EditedImage",
      [](Bench& b) {

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<int> armedCall{-1};
 std::atomic<int> failAt{0};
+std::atomic<bool> failLater{false};
 std::atomic<int> failWith{0};
 std::atomic<int> seen{0};
 std::atomic<bool> fired{false};
@@ -32,7 +33,8 @@ bool shouldFail(FaultCall call) {
     if (armedCall.load() != int(call))
         return false;
     const int count = ++seen;
-    if (count != failAt.load())
+    const int first = failAt.load();
+    if (first == 0 || (count != first && !(failLater.load() && count > first)))
         return false;
     fired = true;
     errno = failWith.load();
@@ -41,11 +43,12 @@ bool shouldFail(FaultCall call) {
 
 } // namespace
 
-void ArmFault(FaultCall call, int nth, int error) {
+void ArmFault(FaultCall call, int nth, int error, bool andAfter) {
     armedCall = -1;
     seen = 0;
     fired = false;
     failAt = nth;
+    failLater = andAfter;
     failWith = error;
     armedCall = int(call);
 }

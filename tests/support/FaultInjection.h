@@ -11,8 +11,9 @@ namespace vistorn::test {
 enum class FaultCall { Write, Sync, Rename };
 
 // From now on counts the calls of that kind and makes the `nth` (1-based) fail with
-// `error`; 0 only counts. Replaces any earlier arming.
-void ArmFault(FaultCall call, int nth, int error);
+// `error`, and every later one too when `andAfter` (a disk that stays full); 0 only
+// counts. Replaces any earlier arming.
+void ArmFault(FaultCall call, int nth, int error, bool andAfter = false);
 // Stops counting and failing.
 void DisarmFault();
 // Calls of the armed kind since ArmFault.
@@ -25,7 +26,9 @@ QString FaultCallName(FaultCall call);
 // Arms a fault for the life of the object.
 class ScopedFault {
 public:
-    ScopedFault(FaultCall call, int nth, int error) { ArmFault(call, nth, error); }
+    ScopedFault(FaultCall call, int nth, int error, bool andAfter = false) {
+        ArmFault(call, nth, error, andAfter);
+    }
     ~ScopedFault() { DisarmFault(); }
     ScopedFault(const ScopedFault&) = delete;
     ScopedFault& operator=(const ScopedFault&) = delete;
