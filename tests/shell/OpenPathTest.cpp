@@ -8,6 +8,7 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace vistorn;
@@ -81,6 +83,21 @@ TEST_F(OpenPathTest, AStartImageWithoutAKnownExtensionIsRecognisedByItsContent) 
         EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg", name}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(name)); }, 5000));
     }
+}
+
+// Linux names are bytes: an image with a Latin-1 name, as an older camera card or archive
+// leaves it, is opened from the command line and shown under its own bytes.
+TEST_F(OpenPathTest, AStartImageWhoseNameIsNoUtf8IsOpenedUnderItsOwnBytes) {
+    const QByteArray bytes = QFile::encodeName(other.path()) + "caf\xe9.jpg";
+    ASSERT_EQ(std::rename(QFile::encodeName(other.file("e.png")).constData(), bytes.constData()),
+              0);
+    const QString image = widgets::nameFromNative(bytes);
+    TDMain window;
+    window.SetStartPath(image);
+    startUp(window);
+    EXPECT_EQ(window.CurrentFolder(), other.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, image); }, 5000));
+    EXPECT_EQ(window.Group()->Files.size(), 3);
 }
 
 TEST_F(OpenPathTest, AStartFileThatIsNoImageOpensItsFolderAtTheFirstImage) {
