@@ -302,6 +302,50 @@ int fillBenchmark(QString folder, int count) {
     return 0;
 }
 
+struct MiddleJump {
+    double first = 0; // seconds from the scroll to the first thumbnail in view
+    double all = 0;   // ... to the last of them
+    int inView = 0;
+};
+
+// Opens the folder on an empty cache and drags the strip to its middle at once, as a user
+// looking for a photo half-way through does.
+MiddleJump jumpToTheMiddle(Window& window, const QString& folder, const QString& cacheFolder) {
+    QDir(cacheFolder).removeRecursively();
+    auto* group = new KvImageGroup(cacheFolder);
+    group->Attach(window.view, window.strip);
+    group->SetThumbSettings(kThumbSize, kThumbSize, kMaxCacheSize, kQualityHigh);
+    group->OpenFolder(folder);
+    QCoreApplication::sendPostedEvents(); // the scroll bar is laid out, as before any drag
+    QScrollBar* bar = window.strip->verticalScrollBar();
+    QElapsedTimer clock;
+    clock.start();
+    bar->setValue(bar->maximum() / 2);
+    const auto [first, last] = window.strip->visibleRange();
+    MiddleJump jump;
+    jump.inView = last - first + 1;
+    int seen = 0;
+    QObject::connect(group->Cache(), &KvImageCache::thumbnailMade, group, [&](int index) {
+        if (index < first || index > last)
+            return;
+        const double at = double(clock.nsecsElapsed()) / 1e9;
+        if (seen++ == 0)
+            jump.first = at;
+        jump.all = at;
+    });
+    QTimer tick;
+    tick.start(20);
+    while (seen < jump.inView && group->Filling())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    group->Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return jump;
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
 int browseMemoryBenchmark(int count) {
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vistorn-browse-bench-XXXXXX"));
     const QString root = scratch.path() + QLatin1Char('/');
@@ -356,6 +400,12 @@ int browseMemoryBenchmark(int count) {
     std::printf("peak resident memory (VmHWM) %8.0f MB   (%.0f MB before opening the folder, "
                 "VmRSS now %.0f MB; target < 300 MB)\n",
                 peak, before, resident);
+    const MiddleJump jump = jumpToTheMiddle(window, folder, root + QStringLiteral("cache/"));
+    std::printf("every name in the strip               %6.3f s   (target <= 0.5 s) %s\n", listed,
+                verdict(listed <= 0.5));
+    std::printf("middle of the strip, first in view    %6.3f s   (target <= 0.3 s) %s; all %d in "
+                "view by %.3f s\n",
+                jump.first, verdict(jump.first <= 0.3), jump.inView, jump.all);
     return 0;
 }
 

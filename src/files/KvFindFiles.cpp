@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vistorn {
 
@@ -125,20 +126,46 @@ bool isReportedFile(int attr, int wanted) {
     return (attr & AttrArchive) != 0;
 }
 
-// Every entry of the folder but "." and "..". Read with readdir rather than QDir, which
-// leaves out names that are not UTF-8; such names are kept byte for byte (NativeNames).
-QStringList entriesOf(const QString& folder) {
-    QStringList names;
+struct Entry {
+    QString name;
+    unsigned char type = DT_UNKNOWN; // as readdir gave it
+};
+
+// Every entry of the folder but "." and "..", in file-manager order. Read with readdir
+// rather than QDir, which leaves out names that are not UTF-8; such names are kept byte
+// for byte (NativeNames).
+std::vector<Entry> entriesOf(const QString& folder) {
+    std::vector<Entry> entries;
     DIR* dir = ::opendir(widgets::nativeName(folder).constData());
     if (dir == nullptr)
-        return names;
+        return entries;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
-            names.append(widgets::nameFromNative(name));
+            entries.push_back({widgets::nameFromNative(name), entry->d_type});
     }
     ::closedir(dir);
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
+    return entries;
+}
+
+// The attributes the scan decides on. A plain file or folder is known from the folder
+// entry alone, which spares a stat per file in a folder of thousands; links, and file
+// systems that do not say, are looked up.
+int AttrOf(const QString& folder, const Entry& entry) {
+    const int hidden = entry.name.startsWith(QLatin1Char('.')) ? AttrHidden : 0;
+    switch (entry.type) {
+    case DT_REG:
+        return AttrArchive | hidden;
+    case DT_DIR:
+        return AttrDirectory | hidden;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return AttrOfEntry(folder + entry.name);
+    default:
+        return hidden; // a device, pipe or socket is no file to report
+    }
 }
 
 } // namespace
@@ -148,7 +175,7 @@ int KvFindFiles::Scan(const QString& folder, const QString& letters, const QStri
     const int wanted = AttrFromLetters(letters);
     running = true;
     found.clear();
-    const QStringList names = SortedNames(entriesOf(base));
+    const std::vector<Entry> entries = entriesOf(base);
     // Ends the scan the way the callback left it: stopped, released, or done.
     struct Unwind {
         KvFindFiles* scanner;
@@ -158,11 +185,11 @@ int KvFindFiles::Scan(const QString& folder, const QString& letters, const QStri
                 delete scanner;
         }
     } unwind{this};
-    for (const QString& name : names) {
-        if (MatchesMask(name, mask) && isReportedFile(AttrOfEntry(base + name), wanted)) {
-            found.append(name);
+    for (const Entry& entry : entries) {
+        if (MatchesMask(entry.name, mask) && isReportedFile(AttrOf(base, entry), wanted)) {
+            found.append(entry.name);
             if (onFound)
-                onFound(name);
+                onFound(entry.name);
         }
         if (!running)
             return 0;

@@ -19,7 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +49,12 @@ std::pair<QFont, QColor> captionFont(const QString& fontString) {
 // paint and the user act.
 constexpr int RequestSliceMs = 12;
 
+// Thumbnails asked for and not back yet, at most. Enough to keep every worker busy, few
+// enough that what the user scrolls to is made next rather than behind the whole folder.
+int ThumbsInFlight() {
+    return std::max(8, 4 * QThread::idealThreadCount());
+}
+
 } // namespace
 
 KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
@@ -72,10 +80,16 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     strip = thumbStrip;
     if (!CacheFolder.isEmpty()) {
         cache = new KvImageCache(CacheFolder, strip, this);
+        connect(cache, &KvImageCache::progress, this, [this] { resumeThumbs(); });
         // The sizes stored with the cache stand until the start-up settings arrive.
         takeThumbValues(96, 96, 80);
         layOutStrip();
     }
+    if (strip)
+        connect(strip, &widgets::ThumbStrip::viewMoved, this, [this] {
+            thumbOrder.LookFrom(strip->visibleRange().first);
+            resumeThumbs();
+        });
     viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
         slideTimer = new QTimer(this);
@@ -143,7 +157,7 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
     if (closing)
         return;
     thumbRequests->stop();
-    nextThumb = 0;
+    thumbOrder.Reset(0);
     Names.clear();
     Files.clear();
     Folder = folder;
@@ -154,24 +168,42 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
     if (folder.isEmpty())
         return;
     // The scan asks nothing and runs no events, so nothing can re-enter the group meanwhile.
-    KvFindFiles* scanner = KvFindFiles::Create([this](const QString& name) { AddImage(name); });
+    // The names reach the strip in one batch: a folder of thousands lists at once.
+    QStringList images;
+    KvFindFiles* scanner = KvFindFiles::Create([&images](const QString& name) {
+        if (IsImageName(name))
+            images.append(name);
+    });
     scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
     scanner->Release();
+    appendImages(images);
 }
 
 bool KvImageGroup::Filling() const {
-    return thumbRequests->isActive() || (cache && cache->Busy());
+    return cache && (!thumbOrder.Done() || cache->Busy());
 }
 
 void KvImageGroup::requestThumbs() {
     QElapsedTimer slice;
     slice.start();
-    while (nextThumb < Files.size() && slice.elapsed() < RequestSliceMs) {
-        cache->GetThumb(Files.at(nextThumb), nextThumb);
-        ++nextThumb;
+    const int inFlight = ThumbsInFlight();
+    while (slice.elapsed() < RequestSliceMs) {
+        if (cache->Pending() >= inFlight) {
+            thumbRequests->stop(); // resumed as they come back
+            return;
+        }
+        const int index = thumbOrder.Next();
+        if (index < 0) {
+            thumbRequests->stop();
+            return;
+        }
+        cache->GetThumb(Files.at(index), index);
     }
-    if (nextThumb >= Files.size())
-        thumbRequests->stop();
+}
+
+void KvImageGroup::resumeThumbs() {
+    if (cache && !closing && !thumbOrder.Done() && !thumbRequests->isActive())
+        thumbRequests->start();
 }
 
 void KvImageGroup::AddImage(const QString& name) {
@@ -204,22 +236,35 @@ int KvImageGroup::IncludeImage(const QString& path) {
 }
 
 void KvImageGroup::appendImage(const QString& name) {
-    const QString path = Folder + name;
-    Names.append(name);
-    Files.append(path);
-    if (strip) {
-        const int selected = strip->selectedIndex();
-        const int item = strip->addItem();
-        strip->setItemCaption(item, widgets::shownName(name));
-        if (cache && !thumbRequests->isActive())
-            thumbRequests->start(); // its thumbnail is asked for from the event loop
-        else
-            strip->setItemSource(item, path);
-        if (selected < 0)
-            selectInStrip(0);
-        else if (strip->selectedIndex() != selected)
-            selectInStrip(selected);
+    appendImages({name});
+}
+
+void KvImageGroup::appendImages(const QStringList& names) {
+    if (names.isEmpty())
+        return;
+    const int first = int(Files.size());
+    QStringList captions;
+    captions.reserve(names.size());
+    for (const QString& name : names) {
+        Names.append(name);
+        Files.append(Folder + name);
+        captions.append(widgets::shownName(name));
     }
+    if (!strip)
+        return;
+    const int selected = strip->selectedIndex();
+    strip->addItems(captions);
+    thumbOrder.Append(int(names.size()));
+    if (cache) {
+        resumeThumbs(); // their thumbnails are asked for from the event loop
+    } else {
+        for (int i = first; i < Files.size(); ++i)
+            strip->setItemSource(i, Files.at(i));
+    }
+    if (selected < 0)
+        selectInStrip(0);
+    else if (strip->selectedIndex() != selected)
+        selectInStrip(selected);
 }
 
 void KvImageGroup::selectInStrip(int index) {
@@ -372,8 +417,7 @@ bool KvImageGroup::DeleteImage(int index) {
     CurrentIndex = -1;
     Names.removeAt(index);
     Files.removeAt(index);
-    if (index < nextThumb)
-        --nextThumb; // the items behind it moved up by one
+    thumbOrder.Remove(index);
     int next = index > 0 ? index - 1 : (Files.isEmpty() ? -1 : 0);
     if (strip) {
         strip->removeItem(index);
@@ -403,7 +447,7 @@ void KvImageGroup::FileWritten(const QString& path) {
     if (!cache) {
         strip->setItemSource(index, Files.at(index));
         strip->redrawItem(index);
-    } else if (index < nextThumb) {
+    } else if (thumbOrder.Asked(index)) {
         cache->GetThumb(Files.at(index), index); // the fill has passed it: remake it now
     }
 }

@@ -6,6 +6,8 @@
 // loop, so the window stays responsive and a second folder change or a close
 // simply stops the slices. The group is freed from the event loop after Release.
 
+#include "thumbs/ThumbRequestOrder.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -93,9 +95,11 @@ private:
     ~KvImageGroup() override;
     void SlideTick();
     void appendImage(const QString& name);
+    void appendImages(const QStringList& names);
     void takeThumbValues(int width, int height, int quality);
     void layOutStrip();
     void requestThumbs();
+    void resumeThumbs();
     void selectInStrip(int index);
     void prefetchNeighbours(int index);
     int resolve(int index) const;
@@ -108,7 +112,7 @@ private:
     KvImageEn* viewerImage = nullptr;
     QTimer* slideTimer = nullptr;
     QTimer* thumbRequests = nullptr; // asks the cache for the next slice of thumbnails
-    int nextThumb = 0;               // the first item whose thumbnail is not yet asked for
+    ThumbRequestOrder thumbOrder;    // which item's thumbnail is asked for next
     bool closing = false;
     bool suppressSelect = false;
 };

@@ -1,5 +1,6 @@
 #include "widgets/StripGeometry.h"
 
+#include <QtCore/qnamespace.h>
 #include <algorithm>
 
 namespace vistorn::widgets {
@@ -55,6 +56,37 @@ int StripGeometry::indexAt(const QPoint& position) const {
         return -1;
     const int index = (y / cellHeight()) * columns() + position.x() / cellWidth();
     return index >= 0 && index < count ? index : -1;
+}
+
+std::optional<int> StripGeometry::keyTarget(int key, int current, int items) const {
+    const int cols = columns();
+    const int from = std::max(current, 0);
+    switch (key) {
+    case Qt::Key_Left:
+        return current < 0 ? 0 : current - 1;
+    case Qt::Key_Right:
+        return current < 0 ? 0 : current + 1;
+    case Qt::Key_Up:
+        return current < 0 ? 0 : current - cols;
+    case Qt::Key_Down:
+        if (current < 0)
+            return 0;
+        if (current + cols < items)
+            return current + cols;
+        if (current / cols < (items - 1) / cols)
+            return items - 1; // the row below is short: its last item
+        return -1;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return items - 1;
+    case Qt::Key_PageUp:
+        return std::max(from % cols, from - pageRows() * cols);
+    case Qt::Key_PageDown:
+        return std::min(items - 1, from + pageRows() * cols);
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace vistorn::widgets

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 #include <utility>
 
 namespace vistorn::widgets {
@@ -39,6 +40,9 @@ struct StripGeometry {
     std::pair<int, int> visibleRange() const;
     // The item whose cell holds a viewport point; -1 for none.
     int indexAt(const QPoint& position) const;
+    // The item a navigation key (arrows, Home, End, Page Up/Down) moves the selection to,
+    // from `current` (-1 for none) among `items`; -1 for none, nothing for another key.
+    std::optional<int> keyTarget(int key, int current, int items) const;
 };
 
 } // namespace vistorn::widgets

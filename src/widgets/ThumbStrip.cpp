@@ -121,6 +121,7 @@ ThumbStrip::ThumbStrip(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ThumbStrip::viewMoved);
     d->updateScrollBars();
 }
 
@@ -130,10 +131,16 @@ ThumbStrip::~ThumbStrip() {
 }
 
 int ThumbStrip::addItem() {
-    d->items.append();
+    return addItems({QString()});
+}
+
+int ThumbStrip::addItems(const QStringList& captions) {
+    const int first = d->items.count();
+    for (const QString& caption : captions)
+        d->items.append().caption = caption;
     d->updateScrollBars();
     viewport()->update();
-    return d->items.count() - 1;
+    return first;
 }
 
 void ThumbStrip::removeItem(int index) {
@@ -369,6 +376,11 @@ int ThumbStrip::indexAt(const QPoint& position) const {
     return d->stripGeometry().indexAt(position);
 }
 
+std::pair<int, int> ThumbStrip::visibleRange() const {
+    return d->singleImage() ? std::pair(d->single.displayed(), d->single.displayed())
+                            : d->stripGeometry().visibleRange();
+}
+
 void ThumbStrip::scrollToItem(int index) {
     if (!d->items.valid(index))
         return;
@@ -423,6 +435,7 @@ void ThumbStrip::resizeEvent(QResizeEvent* event) {
     d->updateScrollBars();
     if (d->items.valid(d->selected))
         scrollToItem(d->selected);
+    Q_EMIT viewMoved();
 }
 
 void ThumbStrip::mousePressEvent(QMouseEvent* event) {
@@ -445,49 +458,15 @@ void ThumbStrip::keyPressEvent(QKeyEvent* event) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    const StripGeometry layout = d->stripGeometry();
-    const int cols = layout.columns();
-    const int pageRows = layout.pageRows();
-    const int current = d->selected;
-    const int from = std::max(current, 0);
-    int target = -1;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        target = current < 0 ? 0 : current - 1;
-        break;
-    case Qt::Key_Right:
-        target = current < 0 ? 0 : current + 1;
-        break;
-    case Qt::Key_Up:
-        target = current < 0 ? 0 : current - cols;
-        break;
-    case Qt::Key_Down:
-        if (current < 0)
-            target = 0;
-        else if (current + cols < count)
-            target = current + cols;
-        else if (current / cols < (count - 1) / cols)
-            target = count - 1; // the row below is short: its last item
-        break;
-    case Qt::Key_Home:
-        target = 0;
-        break;
-    case Qt::Key_End:
-        target = count - 1;
-        break;
-    case Qt::Key_PageUp:
-        target = std::max(from % cols, from - pageRows * cols);
-        break;
-    case Qt::Key_PageDown:
-        target = std::min(count - 1, from + pageRows * cols);
-        break;
-    default:
+    const std::optional<int> target =
+        d->stripGeometry().keyTarget(event->key(), d->selected, count);
+    if (!target) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
     event->accept();
-    if (target >= 0 && target < count && target != current)
-        d->select(target, true);
+    if (*target >= 0 && *target < count && *target != d->selected)
+        d->select(*target, true);
 }
 
 void ThumbStrip::keyReleaseEvent(QKeyEvent* event) {

@@ -11,7 +11,9 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <utility>
 
 namespace vistorn::widgets {
 
@@ -28,6 +30,8 @@ public:
 
     // Items.
     int addItem(); // appends an empty item; returns its index
+    // Appends an item for each caption, as one change; returns the first one's index.
+    int addItems(const QStringList& captions);
     void removeItem(int index);
     void clear();
     int count() const;
@@ -82,6 +86,8 @@ public:
     int columnCount() const;
     QRect itemRect(int index) const;
     int indexAt(const QPoint& position) const;
+    // First and last item with any part in view; last < first when none.
+    std::pair<int, int> visibleRange() const;
     void scrollToItem(int index);
     // Decoded thumbnails held now, and loads whose results have not come back yet.
     int cachedCount() const;
@@ -98,6 +104,8 @@ Q_SIGNALS:
     void keyReleased(QObject* sender, int key, Qt::KeyboardModifiers modifiers);
     // The item's source could not be decoded when the strip loaded it.
     void itemFailed(int index, const QString& source);
+    // Other items came into view: scrolled or resized.
+    void viewMoved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
