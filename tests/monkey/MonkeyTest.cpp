@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmapCache>
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
@@ -110,7 +111,7 @@ long retainedKiB() {
 class Monkey {
 public:
     Monkey(TDMain& shown, std::mt19937& generator, QStringList places)
-        : window(shown), random(generator), folders(std::move(places)) {
+        : window(shown), random(generator), folders(std::move(places)), firstSize(shown.size()) {
         for (QAction* action : window.findChildren<QAction*>())
             if (!action->objectName().isEmpty() && !action->isSeparator() &&
                 !notClicked.contains(action->objectName()))
@@ -139,7 +140,8 @@ public:
     int CommandCount() const { return int(commands.size() + buttons.size()); }
 
     // Brings the window to the same state for each memory reading: no dialog, the empty
-    // folder shown, its workers done and what they freed gone.
+    // folder shown, its workers done and what they freed gone, its first size (the window's
+    // backing store grows with it) and Qt's bounded pixmap cache empty.
     void Settle(const QString& emptyFolder) {
         QTest::qWait(20); // lets the dismisser end what a command left open
         discardEdits();
@@ -147,6 +149,9 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(window.CurrentFolder() == emptyFolder, 10000);
         if (KvImageCache* cache = window.Group() ? window.Group()->Cache() : nullptr)
             cache->WaitForWorkers();
+        window.resize(firstSize);
+        window.repaint();
+        QPixmapCache::clear();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         answerAtRandom();
@@ -305,6 +310,7 @@ private:
     TDMain& window;
     std::mt19937& random;
     QStringList folders;
+    QSize firstSize;
     QList<QAction*> commands;
     QList<QToolButton*> buttons;
     QTimer dismisser;
