@@ -12,34 +12,86 @@
 
 namespace vistorn {
 
+namespace {
+
+DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
+    try {
+        bool truncated = false;
+        imaging::LoadOptions options;
+        options.truncated = &truncated; // a file cut short shows what it holds
+        options.twoThreads = twoThreads;
+        auto picture =
+            std::make_shared<const imaging::Image>(imaging::loadImage(nativePath, options));
+        QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
+        return DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}, false};
+    } catch (const imaging::ImagingError& error) {
+        return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false};
+    }
+}
+
+Preview decodeFitted(const std::string& nativePath, const QSize& box,
+                     const std::optional<imaging::ImageHeader>& header) {
+    try {
+        imaging::LoadOptions options;
+        options.maxWidth = box.width();
+        options.maxHeight = box.height();
+        options.filter = imaging::Filter::Lanczos3;
+        imaging::Image picture = imaging::loadImageShrunk(nativePath, options);
+        QSize fullSize = header ? QSize(header->width, header->height) : QSize();
+        if (header && header->orientation >= 5 && header->orientation <= 8)
+            fullSize.transpose();
+        if (fullSize.isEmpty())
+            fullSize = QSize(picture.width(), picture.height()); // no preview then
+        return {std::move(picture), fullSize};
+    } catch (const imaging::ImagingError&) {
+        return {}; // the full decode reports the error
+    }
+}
+
+// Whether the picture as shown is larger than `box`; true when the header does not tell.
+bool largerThan(const imaging::ImageHeader& header, const QSize& box) {
+    if (header.width <= 0 || header.height <= 0)
+        return true;
+    const bool sideways = header.orientation >= 5 && header.orientation <= 8;
+    const int width = sideways ? header.height : header.width;
+    const int height = sideways ? header.width : header.height;
+    return width > box.width() || height > box.height();
+}
+
+} // namespace
+
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, int priority) {
-    auto decode = [path, previewBox](QPromise<DecodedImage>& promise) {
+    auto decode = [path, previewBox, priority](QPromise<DecodedImage>& promise) {
         if (promise.isCanceled())
             return; // replaced or dropped before it started
-        if (!previewBox.isEmpty()) {
-            Preview reduced = DecodePreview(path, previewBox);
-            if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
-                QImage shown = widgets::ToQImage(
-                    std::make_shared<const imaging::Image>(std::move(reduced.picture)));
-                promise.addResult(
-                    DecodedImage{{}, {}, false, std::move(shown), true, reduced.fullSize});
-            }
-            if (promise.isCanceled())
-                return;
-        }
         const std::string native = widgets::nativePath(path);
-        try {
-            bool truncated = false;
-            imaging::LoadOptions options;
-            options.truncated = &truncated; // a file cut short shows what it holds
-            auto picture =
-                std::make_shared<const imaging::Image>(imaging::loadImage(native, options));
-            QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
-            promise.addResult(
-                DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}});
-        } catch (const imaging::ImagingError& error) {
-            promise.addResult(DecodedImage{{}, ReasonOf(error, native), false, {}, false, {}});
+        // The header alone says whether a fitted picture comes cheaper than the full one.
+        const std::optional<imaging::ImageHeader> header =
+            previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
+        if (!header || !imaging::quickToShrink(header->format) ||
+            !largerThan(*header, previewBox)) {
+            promise.addResult(decodeFull(native, true));
+            return;
         }
+        // Both decodes read the whole file, so they run side by side, one thread each; the
+        // fitted one is done first and shows while the full one goes on.
+        QFuture<DecodedImage> full =
+            QtConcurrent::task([native] { return decodeFull(native, false); })
+                .onThreadPool(*widgets::BackgroundWork::instance().pool())
+                .withPriority(priority)
+                .spawn();
+        Preview fitted = decodeFitted(native, previewBox, header);
+        if (!fitted.picture.empty() && fitted.picture.width() < fitted.fullSize.width()) {
+            QImage shown = widgets::ForPainting(widgets::ToQImage(
+                std::make_shared<const imaging::Image>(std::move(fitted.picture))));
+            promise.addResult(
+                DecodedImage{{}, {}, false, std::move(shown), true, fitted.fullSize, true});
+        }
+        if (promise.isCanceled()) {
+            full.cancel();
+            return;
+        }
+        promise.addResult(full.result());
     };
     return QtConcurrent::task(std::move(decode))
         .onThreadPool(*widgets::BackgroundWork::instance().pool())
@@ -65,25 +117,10 @@ QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePa
 }
 
 Preview DecodePreview(const QString& path, const QSize& box) {
-    try {
-        // Neither step decodes a large image whole: the header gives the full size and the
-        // preview is shrunk while it decodes.
-        const std::optional<imaging::ImageHeader> header =
-            imaging::peekImage(widgets::nativePath(path));
-        imaging::LoadOptions options;
-        options.maxWidth = box.width();
-        options.maxHeight = box.height();
-        options.filter = imaging::Filter::Linear;
-        imaging::Image picture = imaging::loadImageShrunk(widgets::nativePath(path), options);
-        QSize fullSize = header ? QSize(header->width, header->height) : QSize();
-        if (header && header->orientation >= 5 && header->orientation <= 8)
-            fullSize.transpose();
-        if (fullSize.isEmpty())
-            fullSize = QSize(picture.width(), picture.height()); // no preview then
-        return {std::move(picture), fullSize};
-    } catch (const imaging::ImagingError&) {
-        return {}; // the full decode reports the error
-    }
+    // Neither step decodes a large image whole: the header gives the full size and the
+    // preview is shrunk while it decodes.
+    const std::string native = widgets::nativePath(path);
+    return decodeFitted(native, box, imaging::peekImage(native));
 }
 
 std::uint64_t DecodedBytes(const QString& path) {

@@ -172,8 +172,8 @@ void KvImageEn::Load(const QString& fileName) {
     startDecode(fileName);
 }
 
-// Shows a prefetched decode at once; otherwise a reduced decode paints first and the
-// full one replaces it when ready.
+// Shows a prefetched decode at once; otherwise the picture fitted to the view paints first
+// and the full one takes its place when ready, keeping it as its reduced copy.
 void KvImageEn::startDecode(const QString& path) {
     picture = {};
     loadError.clear();
@@ -195,6 +195,8 @@ void KvImageEn::takeDecode() {
     if (!pending.isValid() || pending.resultCount() == 0)
         return;
     DecodedImage decoded = pending.resultAt(pending.resultCount() - 1);
+    const DecodedImage first = pending.resultAt(0);
+    const bool fittedBefore = first.fitted && pending.resultCount() > 1;
     pending = {};
     picture = std::move(decoded.picture);
     loadError = decoded.error;
@@ -208,6 +210,10 @@ void KvImageEn::takeDecode() {
         Q_EMIT LoadFailed(FileName, message);
         return;
     }
+    // The fitted picture becomes the full image's reduced copy, so the full image is not
+    // reduced again (also when both came before the view could show the first).
+    if (fittedBefore)
+        View->setFittedCopy(first.shown, first.fullSize);
     View->setImage(decoded.shown);
     const QString note =
         incomplete ? QStringLiteral("\"%1\" is incomplete: the file ends early, so only the part "
@@ -222,7 +228,9 @@ void KvImageEn::showPreview(int index) {
     if (!pending.isValid() || pending.isFinished())
         return;
     const DecodedImage reduced = pending.resultAt(index);
-    if (reduced.preview)
+    if (reduced.fitted)
+        View->setFittedCopy(reduced.shown, reduced.fullSize);
+    else if (reduced.preview)
         View->setPreview(reduced.shown, reduced.fullSize);
 }
 

@@ -40,7 +40,7 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         minHeight = sideways ? target.width : target.height;
     }
     try {
-        return decodeJpeg(bytes, minWidth, minHeight, options.truncated);
+        return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads);
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
             throw;

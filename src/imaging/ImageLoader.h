@@ -19,6 +19,8 @@ struct LoadOptions {
     Filter filter = Filter::Lanczos3;
     // Turn the pixels the way the EXIF orientation says, so the image shows upright.
     bool applyOrientation = true;
+    // A large JPEG may decode on two threads; off when another decode already runs beside it.
+    bool twoThreads = true;
     // When given, a JPEG or PNG file that ends early gives what could be decoded (the rest
     // left plain) and sets it to true, instead of failing.
     bool* truncated = nullptr;

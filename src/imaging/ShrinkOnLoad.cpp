@@ -111,6 +111,19 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
 
 } // namespace
 
+bool quickToShrink(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Jpeg:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::CameraRaw:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::optional<ImageHeader> peekImage(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
