@@ -1,5 +1,6 @@
 #include "image/DecodedImage.h"
 
+#include "imaging/EmbeddedPreview.h"
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
@@ -48,14 +49,33 @@ Preview decodeFitted(const std::string& nativePath, const QSize& box,
     }
 }
 
+// The picture's size as shown, after its EXIF orientation.
+QSize shownSize(const imaging::ImageHeader& header) {
+    const bool sideways = header.orientation >= 5 && header.orientation <= 8;
+    return sideways ? QSize(header.height, header.width) : QSize(header.width, header.height);
+}
+
 // Whether the picture as shown is larger than `box`; true when the header does not tell.
 bool largerThan(const imaging::ImageHeader& header, const QSize& box) {
     if (header.width <= 0 || header.height <= 0)
         return true;
-    const bool sideways = header.orientation >= 5 && header.orientation <= 8;
-    const int width = sideways ? header.height : header.width;
-    const int height = sideways ? header.width : header.height;
-    return width > box.width() || height > box.height();
+    const QSize shown = shownSize(header);
+    return shown.width() > box.width() || shown.height() > box.height();
+}
+
+// A preview the camera stored in the file shows first, while the fitted picture decodes,
+// when it is at least half the fitted size.
+void addEmbeddedPreview(QPromise<DecodedImage>& promise, const std::string& nativePath,
+                        const QSize& box, const imaging::ImageHeader& header) {
+    const QSize full = shownSize(header);
+    const imaging::Size fitted =
+        imaging::fitInto(full.width(), full.height(), box.width(), box.height());
+    std::optional<imaging::Image> embedded =
+        imaging::loadEmbeddedPreview(nativePath, (fitted.width + 1) / 2, (fitted.height + 1) / 2);
+    if (!embedded)
+        return;
+    QImage shown = widgets::ToQImage(std::make_shared<const imaging::Image>(std::move(*embedded)));
+    promise.addResult(DecodedImage{{}, {}, false, std::move(shown), true, full, false});
 }
 
 } // namespace
@@ -80,6 +100,8 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
                 .onThreadPool(*widgets::BackgroundWork::instance().pool())
                 .withPriority(priority)
                 .spawn();
+        if (header->format == imaging::ImageFormat::Jpeg)
+            addEmbeddedPreview(promise, native, previewBox, *header);
         Preview fitted = decodeFitted(native, previewBox, header);
         if (!fitted.picture.empty() && fitted.picture.width() < fitted.fullSize.width()) {
             QImage shown = widgets::ForPainting(widgets::ToQImage(

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSlider>
 #include <QToolButton>
+#include <optional>
 
 namespace vistorn {
 
@@ -195,8 +196,10 @@ void KvImageEn::takeDecode() {
     if (!pending.isValid() || pending.resultCount() == 0)
         return;
     DecodedImage decoded = pending.resultAt(pending.resultCount() - 1);
-    const DecodedImage first = pending.resultAt(0);
-    const bool fittedBefore = first.fitted && pending.resultCount() > 1;
+    std::optional<DecodedImage> fitted;
+    for (int i = 0; i + 1 < pending.resultCount(); ++i)
+        if (pending.resultAt(i).fitted)
+            fitted = pending.resultAt(i);
     pending = {};
     picture = std::move(decoded.picture);
     loadError = decoded.error;
@@ -212,8 +215,8 @@ void KvImageEn::takeDecode() {
     }
     // The fitted picture becomes the full image's reduced copy, so the full image is not
     // reduced again (also when both came before the view could show the first).
-    if (fittedBefore)
-        View->setFittedCopy(first.shown, first.fullSize);
+    if (fitted)
+        View->setFittedCopy(fitted->shown, fitted->fullSize);
     View->setImage(decoded.shown);
     const QString note =
         incomplete ? QStringLiteral("\"%1\" is incomplete: the file ends early, so only the part "

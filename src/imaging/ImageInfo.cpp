@@ -1,5 +1,6 @@
 #include "imaging/ImageInfo.h"
 
+#include "imaging/ExivLock.h"
 #include "imaging/FileBytes.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImagingError.h"
@@ -52,14 +53,11 @@ constexpr ExifLine kExifLines[] = {
     {"Exif.Image.Copyright", "Copyright"},
 };
 
-// exiv2 keeps process-wide tables that it does not guard itself.
-std::mutex exivMutex;
-
 void appendExifLines(const std::vector<std::uint8_t>& exif, ImageInfo& info) {
     constexpr std::size_t kHeader = 6; // "Exif\0\0"
     if (exif.size() <= kHeader)
         return;
-    std::lock_guard lock(exivMutex);
+    std::lock_guard lock(exivMutex());
     try {
         Exiv2::ExifData data;
         Exiv2::ExifParser::decode(data, exif.data() + kHeader, exif.size() - kHeader);

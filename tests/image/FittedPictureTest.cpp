@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "image/DecodedImage.h"
 #include "imaging/Imaging.h"
+#include "imaging/JpegCodec.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFuture>
@@ -91,6 +92,35 @@ INSTANTIATE_TEST_SUITE_P(Orientations, FittedPicture,
                          [](const auto& param) {
                              return "Orientation" + std::to_string(param.param.orientation);
                          });
+
+TEST(DecodeLater, ACamerasPreviewOfTheImagesProportionsShowsFirst) {
+    struct Case {
+        QSize thumbnail;
+        bool used;
+    };
+    // The fitted picture is 360 × 270; a preview of at least half that is worth showing.
+    for (const Case& c : {Case{{400, 300}, true}, Case{{400, 200}, false}}) {
+        SCOPED_TRACE(c.thumbnail.height());
+        test::TempFolder folder;
+        imaging::Image image = Upright(1600, 1200);
+        const imaging::Image thumbnail = imaging::resample(
+            image, c.thumbnail.width(), c.thumbnail.height(), imaging::Filter::Linear);
+        image.metadata().exif = fixtures::exifWithThumbnail(1, imaging::encodeJpeg(thumbnail, {}));
+        const QString path = folder.file(QStringLiteral("camera.jpg"));
+        imaging::saveImage(image, path.toStdString());
+
+        const QList<DecodedImage> results = DecodeLater(path, QSize(360, 300)).results();
+        ASSERT_EQ(results.size(), c.used ? 3 : 2);
+        if (c.used) {
+            EXPECT_TRUE(results.first().preview);
+            EXPECT_FALSE(results.first().fitted);
+            EXPECT_EQ(results.first().shown.size(), c.thumbnail);
+            EXPECT_EQ(results.first().fullSize, QSize(1600, 1200));
+        }
+        EXPECT_TRUE(results.at(results.size() - 2).fitted);
+        EXPECT_TRUE(results.last().picture);
+    }
+}
 
 TEST(DecodeLater, APngIsDecodedOnceAtFullSize) {
     // Without a quick reduced decode, a fitted picture would cost a second whole decode.
