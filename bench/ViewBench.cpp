@@ -1,7 +1,8 @@
 // Measures how soon the viewer shows a large JPEG: the first thing painted (a reduced
 // preview or the image), the fitted picture at its final quality, the full resolution, and
 // an image decoded ahead by Prefetch; djpeg decoding the same file in the same run is the
-// yardstick. Then the peak memory of one view, and a large PNG against `vips copy` of it.
+// yardstick. The first paint of a JPEG that carries a camera's preview. Then the peak
+// memory of one view, and a large PNG against `vips copy` of it.
 // Prints figures; it asserts nothing.
 //
 //   view-bench [FILE] [--png PNG]    (without them: generated 24-megapixel JPEGs and PNG)
@@ -9,6 +10,7 @@
 #include "BenchSupport.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "imaging/JpegCodec.h"
 #include "widgets/ImageView.h"
 
 #include <QApplication>
@@ -128,6 +130,41 @@ void ratioRow(const char* what, double ratio, double target) {
                 ratio <= target ? "met" : "NOT met");
 }
 
+// EXIF holding `thumbnail` (a JPEG file's bytes) as its preview, as cameras store it: a
+// second directory that points at the JPEG; offsets count from the TIFF header.
+std::vector<std::uint8_t> exifWithPreview(const std::vector<std::uint8_t>& thumbnail) {
+    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&exif](int v) {
+        exif.push_back(std::uint8_t(v));
+        exif.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(int(v & 0xFFFF));
+        u16(int(v >> 16));
+    };
+    auto entry = [&](int tag, int type, std::uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) {
+            u16(int(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    u16(1);
+    entry(0x0112, 3, 1); // upright
+    u32(26);
+    u16(3);
+    entry(0x0103, 3, 6); // JPEG compressed
+    entry(0x0201, 4, 68);
+    entry(0x0202, 4, std::uint32_t(thumbnail.size()));
+    u32(0);
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    return exif;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +199,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot read %s\n", qPrintable(fileA));
             return 1;
         }
+    }
+    // The same picture with a preview of 640 × 427 in its EXIF, as a camera writes it.
+    const QString withPreview = temp.filePath(QStringLiteral("preview.jpg"));
+    {
+        imaging::Image image = imaging::loadImage(fileA.toStdString());
+        const imaging::Image thumbnail =
+            imaging::resample(image, 640, 427, imaging::Filter::Lanczos3);
+        image.metadata().exif = exifWithPreview(imaging::encodeJpeg(thumbnail, {70, 0}));
+        imaging::SaveOptions options;
+        options.jpegQuality = 90;
+        imaging::saveImage(image, withPreview.toStdString(), options);
     }
     if (png.isEmpty()) {
         png = temp.filePath(QStringLiteral("c.png"));
@@ -199,6 +247,10 @@ int main(int argc, char** argv) {
         fittedPicture.push_back(times.fitted);
         fullImage.push_back(times.full);
     }
+
+    std::vector<double> previewPaint;
+    for (int i = 0; i < kRuns; ++i)
+        previewPaint.push_back(timeLoad(viewer, view, withPreview).firstPaint);
 
     // Peak memory of one view above the program at rest, against the decoded RGB picture;
     // measured before any prefetch, whose decodes the program would hold at rest.
@@ -256,6 +308,7 @@ int main(int argc, char** argv) {
     row("djpeg -scale 1/4 -outfile /dev/null", djpegQuarter);
     row("Load to first paint", firstPaint);
     row("Load to fitted picture, final quality", fittedPicture);
+    row("Load to first paint, camera preview", previewPaint);
     row("Load to full resolution shown", fullImage);
     row("prefetched Load to image set", prefetchedSet);
     row("prefetched Load to full shown", prefetched);
@@ -274,6 +327,7 @@ int main(int argc, char** argv) {
     std::printf("djpeg -scale 1/4 / djpeg (best of %d): %.2f\n", kRuns,
                 best(djpegQuarter) / best(djpeg));
     ratioRow("fitted picture at final quality / djpeg", best(fittedPicture) / best(djpeg), 0.7);
+    ratioRow("first paint of a camera preview / djpeg", best(previewPaint) / best(djpeg), 0.15);
     ratioRow("full resolution available / djpeg", best(fullImage) / best(djpeg), 1.3);
     ratioRow("PNG full resolution / vips copy", best(pngFull) / best(vipsCopy), 1.3);
     std::printf("peak memory of one view above rest: %.1f MB = %.2f x the decoded RGB picture "
