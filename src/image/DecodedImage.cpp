@@ -30,13 +30,16 @@ DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
     }
 }
 
+// A reduced decode fitted into `box`, resampled to the fitted size unless `exactFit` is
+// false: then it keeps the size it was decoded at, never below the fitted size.
 Preview decodeFitted(const std::string& nativePath, const QSize& box,
-                     const std::optional<imaging::ImageHeader>& header) {
+                     const std::optional<imaging::ImageHeader>& header, bool exactFit = true) {
     try {
         imaging::LoadOptions options;
         options.maxWidth = box.width();
         options.maxHeight = box.height();
         options.filter = imaging::Filter::Lanczos3;
+        options.exactFit = exactFit;
         imaging::Image picture = imaging::loadImageShrunk(nativePath, options);
         QSize fullSize = header ? QSize(header->width, header->height) : QSize();
         if (header && header->orientation >= 5 && header->orientation <= 8)
@@ -102,12 +105,29 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
                 .spawn();
         if (header->format == imaging::ImageFormat::Jpeg)
             addEmbeddedPreview(promise, native, previewBox, *header);
-        Preview fitted = decodeFitted(native, previewBox, header);
-        if (!fitted.picture.empty() && fitted.picture.width() < fitted.fullSize.width()) {
-            QImage shown = widgets::ForPainting(widgets::ToQImage(
-                std::make_shared<const imaging::Image>(std::move(fitted.picture))));
-            promise.addResult(
-                DecodedImage{{}, {}, false, std::move(shown), true, fitted.fullSize, true});
+        // The reduced decode shows at once, drawn smoothly, while it is resampled with the
+        // Lanczos filter to the fitted size.
+        Preview reduced = decodeFitted(native, previewBox, header, false);
+        const QSize fullSize = reduced.fullSize;
+        const imaging::Size fit = imaging::fitInto(fullSize.width(), fullSize.height(),
+                                                   previewBox.width(), previewBox.height());
+        if (!reduced.picture.empty() && fit.width < fullSize.width()) {
+            auto decoded = std::make_shared<const imaging::Image>(std::move(reduced.picture));
+            if (decoded->width() > fit.width)
+                promise.addResult(
+                    DecodedImage{{}, {}, false, widgets::ToQImage(decoded), true, fullSize, false});
+            try {
+                auto fitted = std::make_shared<const imaging::Image>(
+                    decoded->width() == fit.width && decoded->height() == fit.height
+                        ? imaging::Image(*decoded)
+                        : imaging::resample(decoded->rows(), fit.width, fit.height,
+                                            imaging::Filter::Lanczos3));
+                QImage shown = widgets::ForPainting(widgets::ToQImage(std::move(fitted)));
+                promise.addResult(
+                    DecodedImage{{}, {}, false, std::move(shown), true, fullSize, true});
+            } catch (const imaging::ImagingError&) {
+                // The full image still comes, and the view reduces it itself.
+            }
         }
         if (promise.isCanceled()) {
             full.cancel();

@@ -136,7 +136,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
         image = applyOrientation(image, image.orientation());
         image.setSourceDepth(depth);
     }
-    if (options.maxWidth > 0 && options.maxHeight > 0) {
+    if (options.maxWidth > 0 && options.maxHeight > 0 && options.exactFit) {
         const Size target =
             fitInto(image.width(), image.height(), options.maxWidth, options.maxHeight);
         if (target.width != image.width() || target.height != image.height()) {
