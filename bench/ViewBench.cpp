@@ -1,13 +1,16 @@
 // Measures how soon the viewer shows a large JPEG: the first thing painted (a reduced
-// preview or the image), the full resolution, and an image decoded ahead by Prefetch;
-// djpeg decoding the same file in the same run is the yardstick. Prints figures; it
-// asserts nothing.
+// preview or the image), the fitted picture at its final quality, the full resolution, and
+// an image decoded ahead by Prefetch; djpeg decoding the same file in the same run is the
+// yardstick. The first paint of a JPEG that carries a camera's preview. Then the peak
+// memory of one view, and a large PNG against `vips copy` of it.
+// Prints figures; it asserts nothing.
 //
-//   view-bench [FILE]    (without FILE: a generated 24-megapixel JPEG)
+//   view-bench [FILE] [--png PNG]    (without them: generated 24-megapixel JPEGs and PNG)
 
 #include "BenchSupport.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "imaging/JpegCodec.h"
 #include "widgets/ImageView.h"
 
 #include <QApplication>
@@ -20,7 +23,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <malloc.h>
+#include <string>
 #include <vector>
 
 using namespace vistorn;
@@ -42,14 +49,139 @@ QString describe(const QString& path) {
         .arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return 0;
+}
+
+// Starts the peak (VmHWM) again from the memory in use now.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A peer tool run kRuns times, process start included.
+std::vector<double> timeCommand(const QString& program, const QStringList& arguments) {
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const int status = QProcess::execute(program, arguments);
+        if (status != 0) {
+            std::fprintf(stderr, "%s failed (%d); is it installed?\n", qPrintable(program), status);
+            std::exit(1);
+        }
+        times.push_back(msSince(timer));
+    }
+    return times;
+}
+
+struct LoadTimes {
+    double firstPaint = -1; // something on screen: a preview, the fitted picture or the image
+    double fitted = -1;     // the fitted picture at its final quality
+    double full = -1;       // the full resolution set and drawn
+    bool preview = false;   // the first paint was not the full image
+};
+
+// One Load into a blank view; each moment is taken when first seen, with a paint at it.
+LoadTimes timeLoad(KvImageEn& viewer, widgets::ImageView& view, const QString& file) {
+    viewer.Blank();
+    LoadTimes times;
+    QElapsedTimer timer;
+    timer.start();
+    viewer.Load(file);
+    const bool done = pumpUntil([&] {
+        if (times.firstPaint < 0 && view.imageSize().isValid()) {
+            times.preview = view.image().isNull();
+            view.grab(); // paints what arrived: a preview, or the image itself
+            times.firstPaint = msSince(timer);
+        }
+        if (times.fitted < 0 && times.firstPaint >= 0 &&
+            (view.hasScaledCopy() || view.zoom() >= 100.0)) {
+            view.grab();
+            times.fitted = msSince(timer);
+        }
+        if (times.full < 0 && !view.image().isNull()) {
+            view.grab();
+            times.full = msSince(timer);
+        }
+        return times.firstPaint >= 0 && times.fitted >= 0 && times.full >= 0;
+    });
+    if (!done) {
+        std::fprintf(stderr, "%s was not shown within 60 s\n", qPrintable(file));
+        std::exit(1);
+    }
+    return times;
+}
+
+void row(const char* what, const std::vector<double>& values) {
+    std::printf("%-38s best %8.1f ms   median %8.1f ms   (", what, best(values), median(values));
+    for (double value : values)
+        std::printf(" %.1f", value);
+    std::printf(" )\n");
+}
+
+void ratioRow(const char* what, double ratio, double target) {
+    std::printf("%s (best of %d): %.2f   target <= %.2f   %s\n", what, kRuns, ratio, target,
+                ratio <= target ? "met" : "NOT met");
+}
+
+// EXIF holding `thumbnail` (a JPEG file's bytes) as its preview, as cameras store it: a
+// second directory that points at the JPEG; offsets count from the TIFF header.
+std::vector<std::uint8_t> exifWithPreview(const std::vector<std::uint8_t>& thumbnail) {
+    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&exif](int v) {
+        exif.push_back(std::uint8_t(v));
+        exif.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(int(v & 0xFFFF));
+        u16(int(v >> 16));
+    };
+    auto entry = [&](int tag, int type, std::uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) {
+            u16(int(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    u16(1);
+    entry(0x0112, 3, 1); // upright
+    u32(26);
+    u16(3);
+    entry(0x0103, 3, 6); // JPEG compressed
+    entry(0x0201, 4, 68);
+    entry(0x0202, 4, std::uint32_t(thumbnail.size()));
+    u32(0);
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    return exif;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
 
+    QString png;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--png")); at >= 0) {
+        if (at + 1 >= args.size()) {
+            std::fprintf(stderr, "--png needs a file\n");
+            return 1;
+        }
+        png = args.at(at + 1);
+        args.remove(at, 2);
+    }
     QString fileA;
     QString fileB;
     if (args.isEmpty()) {
@@ -68,24 +200,34 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The same picture with a preview of 640 × 427 in its EXIF, as a camera writes it.
+    const QString withPreview = temp.filePath(QStringLiteral("preview.jpg"));
+    {
+        imaging::Image image = imaging::loadImage(fileA.toStdString());
+        const imaging::Image thumbnail =
+            imaging::resample(image, 640, 427, imaging::Filter::Lanczos3);
+        image.metadata().exif = exifWithPreview(imaging::encodeJpeg(thumbnail, {70, 0}));
+        imaging::SaveOptions options;
+        options.jpegQuality = 90;
+        imaging::saveImage(image, withPreview.toStdString(), options);
+    }
+    if (png.isEmpty()) {
+        png = temp.filePath(QStringLiteral("c.png"));
+        std::printf("generating a 6000 x 4000 PNG ...\n");
+        imaging::saveImage(detailedPicture(6000, 4000, 3), png.toStdString());
+    }
     std::printf("file: %s\n", qPrintable(describe(fileA)));
     std::printf("view: %d x %d, %d worker threads\n", kViewWidth, kViewHeight,
                 QThread::idealThreadCount());
 
-    // The yardstick: libjpeg-turbo's own tool decoding the whole file, process start included.
-    std::vector<double> djpeg;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const int status =
-            QProcess::execute(QStringLiteral("djpeg"),
-                              {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), fileA});
-        if (status != 0) {
-            std::fprintf(stderr, "djpeg failed (%d); is it installed?\n", status);
-            return 1;
-        }
-        djpeg.push_back(msSince(timer));
-    }
+    // The yardstick: libjpeg-turbo's own tool decoding the whole file, process start included;
+    // at a quarter of the size it is the floor for one thread that reads all of the file.
+    const QString null = QStringLiteral("/dev/null");
+    const std::vector<double> djpeg =
+        timeCommand(QStringLiteral("djpeg"), {QStringLiteral("-outfile"), null, fileA});
+    const std::vector<double> djpegQuarter =
+        timeCommand(QStringLiteral("djpeg"), {QStringLiteral("-scale"), QStringLiteral("1/4"),
+                                              QStringLiteral("-outfile"), null, fileA});
 
     widgets::ImageView view;
     view.resize(kViewWidth, kViewHeight);
@@ -95,27 +237,34 @@ int main(int argc, char** argv) {
     pumpUntil([] { return false; }, 100); // the window is laid out and shown
 
     std::vector<double> firstPaint;
+    std::vector<double> fittedPicture;
     std::vector<double> fullImage;
     int previews = 0; // first paints that showed the reduced preview
     for (int i = 0; i < kRuns; ++i) {
-        viewer.Blank();
-        QElapsedTimer timer;
-        timer.start();
-        viewer.Load(fileA);
-        if (!pumpUntil([&] { return view.imageSize().isValid(); })) {
-            std::fprintf(stderr, "nothing was shown within 60 s\n");
-            return 1;
-        }
-        previews += view.image().isNull() ? 1 : 0;
-        view.grab(); // paints what arrived: the preview, or the image itself
-        firstPaint.push_back(msSince(timer));
-        if (!pumpUntil([&] { return !view.image().isNull(); })) {
-            std::fprintf(stderr, "the full image did not arrive within 60 s\n");
-            return 1;
-        }
-        view.grab();
-        fullImage.push_back(msSince(timer));
+        const LoadTimes times = timeLoad(viewer, view, fileA);
+        previews += times.preview ? 1 : 0;
+        firstPaint.push_back(times.firstPaint);
+        fittedPicture.push_back(times.fitted);
+        fullImage.push_back(times.full);
     }
+
+    std::vector<double> previewPaint;
+    for (int i = 0; i < kRuns; ++i)
+        previewPaint.push_back(timeLoad(viewer, view, withPreview).firstPaint);
+
+    // Peak memory of one view above the program at rest, against the decoded RGB picture;
+    // measured before any prefetch, whose decodes the program would hold at rest.
+    viewer.Blank();
+    pumpUntil([] { return false; }, 500);
+    malloc_trim(0);
+    const long restKb = statusKb("VmRSS");
+    resetPeak();
+    timeLoad(viewer, view, fileA);
+    pumpUntil([] { return false; }, 500); // what runs on after the full image is in
+    const long peakKb = statusKb("VmHWM");
+    const QSize shownSize = view.imageSize();
+    const double decodedMb = shownSize.width() * double(shownSize.height()) * 3 / 1e6;
+    const double peakMb = double(peakKb - restKb) * 1024.0 / 1e6;
 
     // Showing the next image after it was decoded ahead. There is no signal for the end of
     // a prefetch, so the wait is three full loads' time, plus slack.
@@ -140,18 +289,32 @@ int main(int argc, char** argv) {
         prefetched.push_back(msSince(timer));
     }
 
-    auto row = [](const char* what, const std::vector<double>& values) {
-        std::printf("%-34s best %8.1f ms   median %8.1f ms   (", what, best(values),
-                    median(values));
-        for (double value : values)
-            std::printf(" %.1f", value);
-        std::printf(" )\n");
-    };
+    // A PNG is decoded once, at full size; `vips copy` into its own format is the yardstick.
+    std::printf("png: %s\n", qPrintable(describe(png)));
+    const QString copied = temp.filePath(QStringLiteral("c.v"));
+    const std::vector<double> vipsCopy =
+        timeCommand(QStringLiteral("vips"), {QStringLiteral("copy"), png, copied});
+    QFile::remove(copied);
+    std::vector<double> pngFirstPaint;
+    std::vector<double> pngFull;
+    for (int i = 0; i < kRuns; ++i) {
+        const LoadTimes times = timeLoad(viewer, view, png);
+        pngFirstPaint.push_back(times.firstPaint);
+        pngFull.push_back(times.full);
+    }
+    viewer.Blank();
+
     row("djpeg -outfile /dev/null", djpeg);
+    row("djpeg -scale 1/4 -outfile /dev/null", djpegQuarter);
     row("Load to first paint", firstPaint);
+    row("Load to fitted picture, final quality", fittedPicture);
+    row("Load to first paint, camera preview", previewPaint);
     row("Load to full resolution shown", fullImage);
     row("prefetched Load to image set", prefetchedSet);
     row("prefetched Load to full shown", prefetched);
+    row("vips copy PNG to .v", vipsCopy);
+    row("PNG Load to first paint", pngFirstPaint);
+    row("PNG Load to full resolution shown", pngFull);
     std::printf("first paints that showed the preview: %d of %d\n", previews, kRuns);
     std::printf("prefetch wait before each timed Load: %d ms\n", prefetchWait);
     const double ratio = best(firstPaint) / best(djpeg);
@@ -161,5 +324,15 @@ int main(int argc, char** argv) {
                 best(fullImage) / best(djpeg));
     std::printf("prefetched next image (median): %.1f ms   target <= 50 ms   %s\n",
                 median(prefetched), median(prefetched) <= 50.0 ? "met" : "NOT met");
+    std::printf("djpeg -scale 1/4 / djpeg (best of %d): %.2f\n", kRuns,
+                best(djpegQuarter) / best(djpeg));
+    ratioRow("fitted picture at final quality / djpeg", best(fittedPicture) / best(djpeg), 0.7);
+    ratioRow("first paint of a camera preview / djpeg", best(previewPaint) / best(djpeg), 0.15);
+    ratioRow("full resolution available / djpeg", best(fullImage) / best(djpeg), 1.3);
+    ratioRow("PNG full resolution / vips copy", best(pngFull) / best(vipsCopy), 1.3);
+    std::printf("peak memory of one view above rest: %.1f MB = %.2f x the decoded RGB picture "
+                "(%.1f MB)   target <= 2.50   %s\n",
+                peakMb, peakMb / decodedMb, decodedMb,
+                peakMb <= 2.5 * decodedMb ? "met" : "NOT met");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "image/DecodedImage.h"
 
+#include "imaging/EmbeddedPreview.h"
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
@@ -12,34 +13,127 @@
 
 namespace vistorn {
 
+namespace {
+
+DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
+    try {
+        bool truncated = false;
+        imaging::LoadOptions options;
+        options.truncated = &truncated; // a file cut short shows what it holds
+        options.twoThreads = twoThreads;
+        auto picture =
+            std::make_shared<const imaging::Image>(imaging::loadImage(nativePath, options));
+        QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
+        return DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}, false};
+    } catch (const imaging::ImagingError& error) {
+        return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false};
+    }
+}
+
+// A reduced decode fitted into `box`, resampled to the fitted size unless `exactFit` is
+// false: then it keeps the size it was decoded at, never below the fitted size.
+Preview decodeFitted(const std::string& nativePath, const QSize& box,
+                     const std::optional<imaging::ImageHeader>& header, bool exactFit = true) {
+    try {
+        imaging::LoadOptions options;
+        options.maxWidth = box.width();
+        options.maxHeight = box.height();
+        options.filter = imaging::Filter::Lanczos3;
+        options.exactFit = exactFit;
+        imaging::Image picture = imaging::loadImageShrunk(nativePath, options);
+        QSize fullSize = header ? QSize(header->width, header->height) : QSize();
+        if (header && header->orientation >= 5 && header->orientation <= 8)
+            fullSize.transpose();
+        if (fullSize.isEmpty())
+            fullSize = QSize(picture.width(), picture.height()); // no preview then
+        return {std::move(picture), fullSize};
+    } catch (const imaging::ImagingError&) {
+        return {}; // the full decode reports the error
+    }
+}
+
+// The picture's size as shown, after its EXIF orientation.
+QSize shownSize(const imaging::ImageHeader& header) {
+    const bool sideways = header.orientation >= 5 && header.orientation <= 8;
+    return sideways ? QSize(header.height, header.width) : QSize(header.width, header.height);
+}
+
+// Whether the picture as shown is larger than `box`; true when the header does not tell.
+bool largerThan(const imaging::ImageHeader& header, const QSize& box) {
+    if (header.width <= 0 || header.height <= 0)
+        return true;
+    const QSize shown = shownSize(header);
+    return shown.width() > box.width() || shown.height() > box.height();
+}
+
+// A preview the camera stored in the file shows first, while the fitted picture decodes,
+// when it is at least half the fitted size.
+void addEmbeddedPreview(QPromise<DecodedImage>& promise, const std::string& nativePath,
+                        const QSize& box, const imaging::ImageHeader& header) {
+    const QSize full = shownSize(header);
+    const imaging::Size fitted =
+        imaging::fitInto(full.width(), full.height(), box.width(), box.height());
+    std::optional<imaging::Image> embedded =
+        imaging::loadEmbeddedPreview(nativePath, (fitted.width + 1) / 2, (fitted.height + 1) / 2);
+    if (!embedded)
+        return;
+    QImage shown = widgets::ToQImage(std::make_shared<const imaging::Image>(std::move(*embedded)));
+    promise.addResult(DecodedImage{{}, {}, false, std::move(shown), true, full, false});
+}
+
+} // namespace
+
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, int priority) {
-    auto decode = [path, previewBox](QPromise<DecodedImage>& promise) {
+    auto decode = [path, previewBox, priority](QPromise<DecodedImage>& promise) {
         if (promise.isCanceled())
             return; // replaced or dropped before it started
-        if (!previewBox.isEmpty()) {
-            Preview reduced = DecodePreview(path, previewBox);
-            if (!reduced.picture.empty() && reduced.picture.width() < reduced.fullSize.width()) {
-                QImage shown = widgets::ToQImage(
-                    std::make_shared<const imaging::Image>(std::move(reduced.picture)));
-                promise.addResult(
-                    DecodedImage{{}, {}, false, std::move(shown), true, reduced.fullSize});
-            }
-            if (promise.isCanceled())
-                return;
-        }
         const std::string native = widgets::nativePath(path);
-        try {
-            bool truncated = false;
-            imaging::LoadOptions options;
-            options.truncated = &truncated; // a file cut short shows what it holds
-            auto picture =
-                std::make_shared<const imaging::Image>(imaging::loadImage(native, options));
-            QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
-            promise.addResult(
-                DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}});
-        } catch (const imaging::ImagingError& error) {
-            promise.addResult(DecodedImage{{}, ReasonOf(error, native), false, {}, false, {}});
+        // The header alone says whether a fitted picture comes cheaper than the full one.
+        const std::optional<imaging::ImageHeader> header =
+            previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
+        if (!header || !imaging::quickToShrink(header->format) ||
+            !largerThan(*header, previewBox)) {
+            promise.addResult(decodeFull(native, true));
+            return;
         }
+        // Both decodes read the whole file, so they run side by side, one thread each; the
+        // fitted one is done first and shows while the full one goes on.
+        QFuture<DecodedImage> full =
+            QtConcurrent::task([native] { return decodeFull(native, false); })
+                .onThreadPool(*widgets::BackgroundWork::instance().pool())
+                .withPriority(priority)
+                .spawn();
+        if (header->format == imaging::ImageFormat::Jpeg)
+            addEmbeddedPreview(promise, native, previewBox, *header);
+        // The reduced decode shows at once, drawn smoothly, while it is resampled with the
+        // Lanczos filter to the fitted size.
+        Preview reduced = decodeFitted(native, previewBox, header, false);
+        const QSize fullSize = reduced.fullSize;
+        const imaging::Size fit = imaging::fitInto(fullSize.width(), fullSize.height(),
+                                                   previewBox.width(), previewBox.height());
+        if (!reduced.picture.empty() && fit.width < fullSize.width()) {
+            auto decoded = std::make_shared<const imaging::Image>(std::move(reduced.picture));
+            if (decoded->width() > fit.width)
+                promise.addResult(
+                    DecodedImage{{}, {}, false, widgets::ToQImage(decoded), true, fullSize, false});
+            try {
+                auto fitted = std::make_shared<const imaging::Image>(
+                    decoded->width() == fit.width && decoded->height() == fit.height
+                        ? imaging::Image(*decoded)
+                        : imaging::resample(decoded->rows(), fit.width, fit.height,
+                                            imaging::Filter::Lanczos3));
+                QImage shown = widgets::ForPainting(widgets::ToQImage(std::move(fitted)));
+                promise.addResult(
+                    DecodedImage{{}, {}, false, std::move(shown), true, fullSize, true});
+            } catch (const imaging::ImagingError&) {
+                // The full image still comes, and the view reduces it itself.
+            }
+        }
+        if (promise.isCanceled()) {
+            full.cancel();
+            return;
+        }
+        promise.addResult(full.result());
     };
     return QtConcurrent::task(std::move(decode))
         .onThreadPool(*widgets::BackgroundWork::instance().pool())
@@ -65,25 +159,10 @@ QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePa
 }
 
 Preview DecodePreview(const QString& path, const QSize& box) {
-    try {
-        // Neither step decodes a large image whole: the header gives the full size and the
-        // preview is shrunk while it decodes.
-        const std::optional<imaging::ImageHeader> header =
-            imaging::peekImage(widgets::nativePath(path));
-        imaging::LoadOptions options;
-        options.maxWidth = box.width();
-        options.maxHeight = box.height();
-        options.filter = imaging::Filter::Linear;
-        imaging::Image picture = imaging::loadImageShrunk(widgets::nativePath(path), options);
-        QSize fullSize = header ? QSize(header->width, header->height) : QSize();
-        if (header && header->orientation >= 5 && header->orientation <= 8)
-            fullSize.transpose();
-        if (fullSize.isEmpty())
-            fullSize = QSize(picture.width(), picture.height()); // no preview then
-        return {std::move(picture), fullSize};
-    } catch (const imaging::ImagingError&) {
-        return {}; // the full decode reports the error
-    }
+    // Neither step decodes a large image whole: the header gives the full size and the
+    // preview is shrunk while it decodes.
+    const std::string native = widgets::nativePath(path);
+    return decodeFitted(native, box, imaging::peekImage(native));
 }
 
 std::uint64_t DecodedBytes(const QString& path) {

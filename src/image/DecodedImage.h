@@ -28,6 +28,7 @@ struct DecodedImage {
     QImage shown;            // the picture ready to draw, made on the worker too
     bool preview = false;    // a reduced decode that the full one follows
     QSize fullSize;          // for a preview: the size of the full image
+    bool fitted = false; // a preview at the fitted size and final quality (Lanczos), ready to paint
 };
 
 // A quick decode fitted into a box, and the size the full decode will have.
@@ -39,13 +40,16 @@ struct Preview {
 // The reason a decode failed, as a short sentence without the file's name.
 QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePath);
 
-// Decodes `path` reduced to fit `box` (DCT scaling for JPEG); an empty picture when it cannot.
+// Decodes `path` reduced to fit `box` (DCT scaling for JPEG), then resampled with the
+// Lanczos filter to the fitted size, as the view's own reduced copy would be; an empty
+// picture when it cannot.
 Preview DecodePreview(const QString& path, const QSize& box);
 
-// Decodes `path` (EXIF orientation applied) on the background pool. With a box, a reduced
-// preview fitted into it comes first as its own result, so something shows at once;
-// the last result is always the full decode. Cancelling the future stops it before it
-// starts, or between the preview and the full decode.
+// Decodes `path` (EXIF orientation applied) on the background pool. With a box and a file
+// that decodes quickly at a reduced size, the picture fitted into the box comes first as
+// its own result, at final quality, while the full decode runs beside it; the last result
+// is always the full decode. Other files are decoded once, at full size. Cancelling the
+// future stops it before it starts, or drops the full decode after the fitted picture.
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox = {},
                                   int priority = widgets::JobPriority::Shown);
 

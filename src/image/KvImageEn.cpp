@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QSlider>
 #include <QToolButton>
+#include <optional>
 
 namespace vistorn {
 
@@ -172,8 +173,8 @@ void KvImageEn::Load(const QString& fileName) {
     startDecode(fileName);
 }
 
-// Shows a prefetched decode at once; otherwise a reduced decode paints first and the
-// full one replaces it when ready.
+// Shows a prefetched decode at once; otherwise the picture fitted to the view paints first
+// and the full one takes its place when ready, keeping it as its reduced copy.
 void KvImageEn::startDecode(const QString& path) {
     picture = {};
     loadError.clear();
@@ -195,6 +196,10 @@ void KvImageEn::takeDecode() {
     if (!pending.isValid() || pending.resultCount() == 0)
         return;
     DecodedImage decoded = pending.resultAt(pending.resultCount() - 1);
+    std::optional<DecodedImage> fitted;
+    for (int i = 0; i + 1 < pending.resultCount(); ++i)
+        if (pending.resultAt(i).fitted)
+            fitted = pending.resultAt(i);
     pending = {};
     picture = std::move(decoded.picture);
     loadError = decoded.error;
@@ -208,6 +213,10 @@ void KvImageEn::takeDecode() {
         Q_EMIT LoadFailed(FileName, message);
         return;
     }
+    // The fitted picture becomes the full image's reduced copy, so the full image is not
+    // reduced again (also when both came before the view could show the first).
+    if (fitted)
+        View->setFittedCopy(fitted->shown, fitted->fullSize);
     View->setImage(decoded.shown);
     const QString note =
         incomplete ? QStringLiteral("\"%1\" is incomplete: the file ends early, so only the part "
@@ -222,7 +231,9 @@ void KvImageEn::showPreview(int index) {
     if (!pending.isValid() || pending.isFinished())
         return;
     const DecodedImage reduced = pending.resultAt(index);
-    if (reduced.preview)
+    if (reduced.fitted)
+        View->setFittedCopy(reduced.shown, reduced.fullSize);
+    else if (reduced.preview)
         View->setPreview(reduced.shown, reduced.fullSize);
 }
 

@@ -82,25 +82,48 @@ Image crop(const Image& image, int x, int y, int width, int height) {
     return result;
 }
 
-Image resample(const Image& image, int width, int height, Filter filter) {
+namespace {
+
+// Nearest neighbour by hand: exact, and it keeps every colour of a palette image.
+void pickNearest(const PixelRows& rows, Image& result) {
+    const auto channels = std::size_t(rows.channels);
+    const int width = result.width(), height = result.height();
+    for (int y = 0; y < height; ++y) {
+        const int sy = int((std::int64_t(y) * 2 + 1) * rows.height / (2 * std::int64_t(height)));
+        const std::uint8_t* source = rows.data + rows.stride * std::size_t(sy);
+        std::uint8_t* out = result.row(y);
+        for (int x = 0; x < width; ++x, out += channels) {
+            const int sx = int((std::int64_t(x) * 2 + 1) * rows.width / (2 * std::int64_t(width)));
+            std::memcpy(out, source + std::size_t(sx) * channels, channels);
+        }
+    }
+}
+
+void checkNewSize(int width, int height) {
     if (width <= 0 || height <= 0)
         throw ImagingError(ImagingError::Kind::Corrupt, "The new size must be at least 1 × 1.");
+}
+
+} // namespace
+
+Image resample(const Image& image, int width, int height, Filter filter) {
+    checkNewSize(width, height);
     if (width == image.width() && height == image.height())
         return image;
     if (filter != Filter::None)
         return vipsResize(image, width, height, filter);
-    // Nearest neighbour by hand: exact, and it keeps every colour of a palette image.
     Image result = image.withSameMetadata(width, height, image.channels());
-    const auto channels = std::size_t(image.channels());
-    for (int y = 0; y < height; ++y) {
-        const int sy = int((std::int64_t(y) * 2 + 1) * image.height() / (2 * std::int64_t(height)));
-        std::uint8_t* out = result.row(y);
-        for (int x = 0; x < width; ++x, out += channels) {
-            const int sx =
-                int((std::int64_t(x) * 2 + 1) * image.width() / (2 * std::int64_t(width)));
-            std::memcpy(out, image.pixel(sx, sy), channels);
-        }
-    }
+    pickNearest(image.rows(), result);
+    return result;
+}
+
+Image resample(const PixelRows& rows, int width, int height, Filter filter,
+               const std::function<bool()>& stop) {
+    checkNewSize(width, height);
+    if (filter != Filter::None)
+        return vipsResize(rows, width, height, filter, stop);
+    Image result(width, height, rows.channels);
+    pickNearest(rows, result);
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace vistorn::imaging {
 
@@ -29,6 +30,11 @@ Image crop(const Image& image, int x, int y, int width, int height);
 
 // Resizes to exactly width × height.
 Image resample(const Image& image, int width, int height, Filter filter);
+// The same from rows owned elsewhere, read where they lie (no metadata comes along).
+// `stop` is asked now and then while Linear and Lanczos3 work; when it says true the
+// resample gives up with ImagingError, so a copy nobody wants any more frees its thread.
+Image resample(const PixelRows& rows, int width, int height, Filter filter,
+               const std::function<bool()>& stop = {});
 
 // Size of width × height fitted into boxWidth × boxHeight, keeping the proportions; never
 // smaller than 1 × 1. Images already inside the box keep their size unless `enlarge`.

@@ -34,6 +34,17 @@ struct Metadata {
     std::vector<PngTextChunk> pngText;
 };
 
+// Rows of 8-bit pixels that someone else owns (1 to 4 channels, `stride` bytes apart), for
+// reading them where they lie: a picture on screen is resampled from its own buffer.
+struct PixelRows {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::size_t stride = 0;
+    bool empty() const noexcept { return data == nullptr || width <= 0 || height <= 0; }
+};
+
 // A decoded picture: 8 bits per channel, 1 (grey), 2 (grey + alpha), 3 (RGB) or 4 (RGBA)
 // channels, rows padded to 4 bytes so a QImage can wrap them without copying.
 class Image {
@@ -80,6 +91,8 @@ public:
 
     Metadata& metadata() noexcept { return metadata_; }
     const Metadata& metadata() const noexcept { return metadata_; }
+
+    PixelRows rows() const noexcept { return {data(), width_, height_, channels_, stride_}; }
 
     // Same size, channels and pixel values; metadata and depth are not compared.
     bool samePixels(const Image& other) const noexcept;

@@ -1,13 +1,19 @@
 #include "imaging/ImageInfo.h"
 
+#include "imaging/ExivLock.h"
 #include "imaging/FileBytes.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
+#include "imaging/PnmCodec.h"
+#include "imaging/StoredDepth.h"
+#include "imaging/VipsBackend.h"
 
 #include <exiv2/exiv2.hpp>
 #include <mutex>
+#include <optional>
+#include <span>
 
 namespace vistorn::imaging {
 
@@ -47,14 +53,11 @@ constexpr ExifLine kExifLines[] = {
     {"Exif.Image.Copyright", "Copyright"},
 };
 
-// exiv2 keeps process-wide tables that it does not guard itself.
-std::mutex exivMutex;
-
 void appendExifLines(const std::vector<std::uint8_t>& exif, ImageInfo& info) {
     constexpr std::size_t kHeader = 6; // "Exif\0\0"
     if (exif.size() <= kHeader)
         return;
-    std::lock_guard lock(exivMutex);
+    std::lock_guard lock(exivMutex());
     try {
         Exiv2::ExifData data;
         Exiv2::ExifParser::decode(data, exif.data() + kHeader, exif.size() - kHeader);
@@ -68,6 +71,44 @@ void appendExifLines(const std::vector<std::uint8_t>& exif, ImageInfo& info) {
         }
     } catch (const std::exception&) {
         // Damaged camera data only costs its lines.
+    }
+}
+
+// The depth as the file stores it, for the formats whose header libvips reads.
+std::optional<int> storedDepth(std::span<const std::uint8_t> bytes, ImageFormat format,
+                               int vipsDepth) {
+    switch (format) {
+    case ImageFormat::Png:
+        return pngStoredDepth(bytes, vipsDepth);
+    case ImageFormat::Gif:
+        return gifStoredDepth(bytes, vipsDepth);
+    case ImageFormat::Pnm:
+        return pnmStoredDepth(bytes, vipsDepth);
+    case ImageFormat::Tiff:
+        return tiffStoredDepth(bytes, vipsDepth);
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jxl:
+        return vipsDepth;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool headerTellsAll(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+    case ImageFormat::Gif:
+    case ImageFormat::Pnm:
+    case ImageFormat::Tiff:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jxl:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -87,6 +128,16 @@ ImageInfo readImageInfo(const std::string& path) {
             info.depth = 8 * header.components;
             exif = readJpegMetadata(bytes).exif;
             info.orientation = readExifOrientation(exif);
+        } else if (headerTellsAll(info.format)) {
+            // The header is enough: a large picture is not decoded to learn its size.
+            if (info.format == ImageFormat::Pnm)
+                checkPnmHeader(bytes);
+            VipsHeader header = vipsReadHeader(bytes, info.format);
+            info.width = header.width;
+            info.height = header.height;
+            info.depth = storedDepth(bytes, info.format, header.depth).value_or(header.depth);
+            info.orientation = header.orientation;
+            exif = std::move(header.exif);
         } else {
             LoadOptions options;
             options.applyOrientation = false;

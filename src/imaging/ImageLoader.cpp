@@ -40,7 +40,7 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         minHeight = sideways ? target.width : target.height;
     }
     try {
-        return decodeJpeg(bytes, minWidth, minHeight, options.truncated);
+        return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads);
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
             throw;
@@ -136,7 +136,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
         image = applyOrientation(image, image.orientation());
         image.setSourceDepth(depth);
     }
-    if (options.maxWidth > 0 && options.maxHeight > 0) {
+    if (options.maxWidth > 0 && options.maxHeight > 0 && options.exactFit) {
         const Size target =
             fitInto(image.width(), image.height(), options.maxWidth, options.maxHeight);
         if (target.width != image.width() || target.height != image.height()) {

@@ -17,8 +17,13 @@ struct LoadOptions {
     int maxWidth = 0;
     int maxHeight = 0;
     Filter filter = Filter::Lanczos3;
+    // False: a reduced decode keeps the size it was decoded at (never below the fitted size),
+    // for a caller that shows it at once and resamples it after.
+    bool exactFit = true;
     // Turn the pixels the way the EXIF orientation says, so the image shows upright.
     bool applyOrientation = true;
+    // A large JPEG may decode on two threads; off when another decode already runs beside it.
+    bool twoThreads = true;
     // When given, a JPEG or PNG file that ends early gives what could be decoded (the rest
     // left plain) and sets it to true, instead of failing.
     bool* truncated = nullptr;

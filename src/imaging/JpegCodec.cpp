@@ -167,7 +167,8 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg) {
     return header;
 }
 
-Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated) {
+Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated,
+                 bool twoThreads) {
     const JpegHeader header = readJpegHeader(jpeg);
     checkPixelLimit(header.width, header.height);
     if (header.components == 4)
@@ -179,7 +180,7 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     const bool grey = header.components == 1;
     Image image(width, height, grey ? 1 : 3);
     const bool fullSize = scale.num == scale.denom;
-    if (!(fullSize && decodeJpegInBands(jpeg, image, truncated)))
+    if (!(fullSize && twoThreads && decodeJpegInBands(jpeg, image, truncated)))
         decodeInOnePass(jpeg, image, fullSize, truncated);
     image.setSourceDepth(8 * header.components);
     image.metadata() = readJpegMetadata(jpeg);

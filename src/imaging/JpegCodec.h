@@ -25,9 +25,9 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
 // is the fast path for thumbnails and fitted views. EXIF, ICC, XMP, IPTC and comments
 // come along; the EXIF orientation is reported but not applied. A file that ends early
 // fails, unless `truncated` is given: then the rows that could be decoded are kept and it
-// is set to true.
+// is set to true. A large full-size decode uses two threads unless `twoThreads` is false.
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0,
-                 bool* truncated = nullptr);
+                 bool* truncated = nullptr, bool twoThreads = true);
 
 struct JpegSaveOptions {
     int quality = 85;  // 1..100

@@ -98,8 +98,9 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                                          ->set("size", VIPS_SIZE_DOWN)
                                          ->set("no_rotate", !options.applyOrientation)
                                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        Image image = resample(fromVips(toEightBitDisplay(shrunk)), target.width, target.height,
-                               options.filter);
+        Image image = fromVips(toEightBitDisplay(shrunk));
+        if (options.exactFit)
+            image = resample(image, target.width, target.height, options.filter);
         image.setSourceDepth(8 * image.channels());
         return image;
     } catch (const vips::VError&) {
@@ -110,6 +111,19 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
 }
 
 } // namespace
+
+bool quickToShrink(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Jpeg:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::CameraRaw:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::optional<ImageHeader> peekImage(const std::string& path) {
     std::error_code error;

@@ -33,6 +33,11 @@ std::optional<ImageHeader> peekImage(const std::string& path);
 // size a guess from the file size.
 std::uint64_t decodedBytes(const ImageHeader& header);
 
+// Whether a decode fitted into a small box costs much less than the full one: the format
+// can leave out detail while it decodes (JPEG DCT scaling, reduced WebP and JPEG 2000
+// levels, HEIF and camera raw previews). For the others it costs a whole decode.
+bool quickToShrink(ImageFormat format);
+
 // loadImage with a box to fit into (the options' maxWidth × maxHeight), except that an
 // image much larger than the box, in a format libvips decodes, is shrunk while it is
 // decoded instead of being decoded whole first. JPEG keeps its own DCT-scaled path.

@@ -5,8 +5,10 @@
 #include "imaging/VipsImages.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 // clang-format off
 #include <vips/vips8>
@@ -26,19 +28,56 @@ namespace {
     throw ImagingError(kind, what);
 }
 
-VImage toVips(const Image& image) {
-    const std::size_t rowBytes = std::size_t(image.width()) * std::size_t(image.channels());
-    std::vector<std::uint8_t> packed(rowBytes * std::size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(packed.data() + rowBytes * std::size_t(y), image.row(y), rowBytes);
-    VipsImage* raw =
-        vips_image_new_from_memory_copy(packed.data(), packed.size(), image.width(), image.height(),
-                                        image.channels(), VIPS_FORMAT_UCHAR);
+// The rows as a vips image. Unpadded rows are read where they lie, so `rows` must outlive
+// the result; padded rows are packed once into a block the image frees when it closes.
+VImage toVips(const PixelRows& rows, bool grey) {
+    const std::size_t rowBytes = std::size_t(rows.width) * std::size_t(rows.channels);
+    const std::size_t bytes = rowBytes * std::size_t(rows.height);
+    VipsImage* raw = nullptr;
+    if (rows.stride == rowBytes) {
+        raw = vips_image_new_from_memory(rows.data, bytes, rows.width, rows.height, rows.channels,
+                                         VIPS_FORMAT_UCHAR);
+    } else {
+        auto* packed = static_cast<std::uint8_t*>(g_try_malloc(bytes));
+        if (!packed)
+            throw std::bad_alloc();
+        for (int y = 0; y < rows.height; ++y)
+            std::memcpy(packed + rowBytes * std::size_t(y),
+                        rows.data + rows.stride * std::size_t(y), rowBytes);
+        raw = vips_image_new_from_memory(packed, bytes, rows.width, rows.height, rows.channels,
+                                         VIPS_FORMAT_UCHAR);
+        if (raw)
+            g_signal_connect(raw, "postclose",
+                             G_CALLBACK(+[](VipsImage*, void* block) { g_free(block); }), packed);
+        else
+            g_free(packed);
+    }
     if (!raw)
         failVips(ImagingError::Kind::CannotWrite, "The image could not be prepared.");
     VImage result(raw);
-    result.get_image()->Type = image.isGrey() ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+    result.get_image()->Type = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
     return result;
+}
+
+VImage toVips(const Image& image) {
+    return toVips(image.rows(), image.isGrey());
+}
+
+struct RowTarget {
+    Image* image;
+    const std::function<bool()>* stop;
+};
+
+// Copies each band of rows that the pipeline finishes into our rows; vips_sink_disc hands
+// them over in order. Asking to stop ends the pipeline there.
+int writeRows(VipsRegion* region, VipsRect* area, void* target) {
+    const auto* to = static_cast<RowTarget*>(target);
+    if (*to->stop && (*to->stop)())
+        return -1;
+    const std::size_t rowBytes = std::size_t(area->width) * std::size_t(to->image->channels());
+    for (int y = area->top; y < area->top + area->height; ++y)
+        std::memcpy(to->image->row(y), VIPS_REGION_ADDR(region, area->left, y), rowBytes);
+    return 0;
 }
 
 VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient) {
@@ -154,18 +193,15 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
 
 } // namespace
 
-Image fromVips(VImage in) {
+Image fromVips(VImage in, const std::function<bool()>& stop) {
     checkPixelLimit(in.width(), in.height());
-    std::size_t size = 0;
-    void* memory = in.write_to_memory(&size);
-    std::unique_ptr<void, decltype(&g_free)> owner(memory, &g_free);
+    if (in.format() != VIPS_FORMAT_UCHAR || in.bands() < 1 || in.bands() > 4)
+        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned an odd layout.");
+    // Straight into our rows: the finished pixels are never held twice.
     Image image(in.width(), in.height(), in.bands());
-    const std::size_t rowBytes = std::size_t(in.width()) * std::size_t(in.bands());
-    if (size < rowBytes * std::size_t(in.height()))
-        throw ImagingError(ImagingError::Kind::Corrupt, "The decoder returned too little data.");
-    const auto* source = static_cast<const std::uint8_t*>(memory);
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.row(y), source + rowBytes * std::size_t(y), rowBytes);
+    RowTarget target{&image, &stop};
+    if (vips_sink_disc(in.get_image(), writeRows, &target) != 0)
+        throw vips::VError();
     return image;
 }
 
@@ -246,6 +282,25 @@ Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format, bool l
     }
 }
 
+VipsHeader vipsReadHeader(std::span<const std::uint8_t> bytes, ImageFormat format) {
+    ensureVipsStarted();
+    try {
+        const VImage in = openWithLoader(bytes, format, false);
+        VipsHeader header;
+        header.width = in.width();
+        header.height = in.height();
+        header.depth = in.bands() * bitsOf(in.format());
+        const int orientation =
+            in.get_typeof(VIPS_META_ORIENTATION) != 0 ? in.get_int(VIPS_META_ORIENTATION) : 1;
+        header.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
+        header.exif = blobOf(in, VIPS_META_EXIF_NAME);
+        return header;
+    } catch (const vips::VError&) {
+        failVips(ImagingError::Kind::Corrupt,
+                 std::string("The ") + formatName(format) + " file is damaged or incomplete.");
+    }
+}
+
 std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
                                      const VipsSaveOptions& options) {
     ensureVipsStarted();
@@ -265,34 +320,40 @@ std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
     }
 }
 
-Image vipsResize(const Image& image, int width, int height, Filter filter) {
+Image vipsResize(const PixelRows& rows, int width, int height, Filter filter,
+                 const std::function<bool()>& stop) {
     ensureVipsStarted();
     checkPixelLimit(width, height);
+    const bool alpha = rows.channels == 2 || rows.channels == 4;
     try {
-        VImage in = toVips(image);
-        if (image.hasAlpha())
+        VImage in = toVips(rows, rows.channels <= 2);
+        if (alpha)
             in = in.premultiply();
-        const double hscale = double(width) / image.width();
-        const double vscale = double(height) / image.height();
+        const double hscale = double(width) / rows.width;
+        const double vscale = double(height) / rows.height;
         VImage out =
             in.resize(hscale, VImage::option()
                                   ->set("vscale", vscale)
                                   ->set("kernel", filter == Filter::Linear ? VIPS_KERNEL_LINEAR
                                                                            : VIPS_KERNEL_LANCZOS3));
-        if (image.hasAlpha())
+        if (alpha)
             out = out.unpremultiply();
         out = out.cast(VIPS_FORMAT_UCHAR);
         // Rounding inside vips may leave a pixel too many or too few.
         if (out.width() != width || out.height() != height)
             out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY))
                       .crop(0, 0, width, height);
-        Image result = fromVips(out);
-        result.metadata() = image.metadata();
-        result.setOrientation(image.orientation());
-        return result;
+        return fromVips(out, stop);
     } catch (const vips::VError&) {
         failVips(ImagingError::Kind::Corrupt, "The image could not be resized.");
     }
+}
+
+Image vipsResize(const Image& image, int width, int height, Filter filter) {
+    Image result = vipsResize(image.rows(), width, height, filter);
+    result.metadata() = image.metadata();
+    result.setOrientation(image.orientation());
+    return result;
 }
 
 Image vipsRotate(const Image& image, double degreesCounterClockwise,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,19 @@ void setVipsThreadsPerJob(int threads);
 // `lenient` decodes what there is of a file that ends early instead of failing.
 Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient = false);
 
+// What the header of a file that libvips reads says, its pixels left undecoded.
+struct VipsHeader {
+    int width = 0;
+    int height = 0;
+    int depth = 0;       // bands × bits per band, as stored
+    int orientation = 1; // EXIF orientation
+    std::vector<std::uint8_t> exif;
+};
+
+// Reads only the header: libvips loads lazily, so no pixel is decoded. Throws
+// ImagingError(Corrupt) when the header cannot be read.
+VipsHeader vipsReadHeader(std::span<const std::uint8_t> bytes, ImageFormat format);
+
 struct VipsSaveOptions {
     int paletteBits = 0;   // PNG/GIF: write a palette of this many bits (1, 2, 4, 8); 0 = none
     int greyBits = 0;      // PNG: bits of a grey image without palette (1 for black and white)
@@ -39,6 +53,10 @@ std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
                                      const VipsSaveOptions& options);
 
 Image vipsResize(const Image& image, int width, int height, Filter filter);
+// The same straight from rows owned elsewhere, without copying them; no metadata. `stop`,
+// when given, is asked as the rows are made; true ends the resize with ImagingError.
+Image vipsResize(const PixelRows& rows, int width, int height, Filter filter,
+                 const std::function<bool()>& stop = {});
 Image vipsRotate(const Image& image, double degreesCounterClockwise,
                  std::array<std::uint8_t, 4> background);
 

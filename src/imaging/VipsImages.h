@@ -4,14 +4,16 @@
 
 #include "imaging/Image.h"
 
+#include <functional>
 #include <vips/vips8>
 
 namespace vistorn::imaging {
 
 // Grey or sRGB, at most one alpha band, 8 bits per band.
 vips::VImage toEightBitDisplay(vips::VImage in);
-// Copies a finished 8-bit vips image into our padded layout, within the pixel limit.
-Image fromVips(vips::VImage in);
+// Runs an 8-bit vips pipeline straight into our padded layout, within the pixel limit.
+// `stop`, when given, is asked between bands of rows; true ends it with vips::VError.
+Image fromVips(vips::VImage in, const std::function<bool()>& stop = {});
 // Bits per band of a libvips band format.
 int bitsOf(VipsBandFormat format);
 

@@ -41,10 +41,16 @@ void ImageView::setImage(const QImage& image) {
         clear();
         return;
     }
+    // A fitted copy made for this image at this zoom stays as its reduced copy.
+    const bool keepCopy = previewIsCopy() && size_ == image.size();
+    const QImage fitted = preview_;
     image_ = image;
     preview_ = QImage();
+    previewIsFitted_ = false;
     size_ = image.size();
     copier_->dropUnlessOf(image.cacheKey());
+    if (keepCopy)
+        copier_->adopt(wantedCopy(), fitted);
     applySelection(selection_);
     updateScrollBars();
     viewport()->update();
@@ -58,6 +64,7 @@ QImage ImageView::image() const {
 void ImageView::clear() {
     image_ = QImage();
     preview_ = QImage();
+    previewIsFitted_ = false;
     size_ = QSize();
     copier_->drop();
     applySelection({});
@@ -73,12 +80,19 @@ void ImageView::setPreview(const QImage& preview, const QSize& fullSize) {
     }
     image_ = QImage();
     preview_ = preview;
+    previewIsFitted_ = false;
     size_ = fullSize.isEmpty() ? preview.size() : fullSize;
     copier_->drop();
     applySelection(selection_);
     updateScrollBars();
     viewport()->update();
     noteZoom();
+}
+
+void ImageView::setFittedCopy(const QImage& copy, const QSize& fullSize) {
+    setPreview(copy, fullSize);
+    previewIsFitted_ = !copy.isNull();
+    viewport()->update();
 }
 
 QSize ImageView::imageSize() const {
@@ -326,16 +340,27 @@ void ImageView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-CopyKey ImageView::wantedCopy() const {
+QSize ImageView::wantedCopySize() const {
     const double factor = zoomGeometry().scale();
-    if (image_.isNull() || factor >= 1.0)
+    if (size_.isEmpty() || factor >= 1.0)
         return {};
-    return {image_.cacheKey(), QSize(std::max(1, int(std::lround(image_.width() * factor))),
-                                     std::max(1, int(std::lround(image_.height() * factor))))};
+    return {std::max(1, int(std::lround(size_.width() * factor))),
+            std::max(1, int(std::lround(size_.height() * factor)))};
+}
+
+CopyKey ImageView::wantedCopy() const {
+    if (image_.isNull())
+        return {};
+    return {image_.cacheKey(), wantedCopySize()};
+}
+
+bool ImageView::previewIsCopy() const {
+    return previewIsFitted_ && image_.isNull() && !preview_.isNull() &&
+           preview_.size() == wantedCopySize();
 }
 
 bool ImageView::hasScaledCopy() const {
-    return copier_->has(wantedCopy());
+    return copier_->has(wantedCopy()) || previewIsCopy();
 }
 
 // Below 100 % a quick smooth draft is drawn at once, until the Lanczos copy is in.
@@ -386,7 +411,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     // Only the part in view goes through the scaler, however large the zoom.
     const QRectF visible = target.intersected(QRectF(viewport()->rect()));
     if (!visible.isEmpty()) {
-        const QImage* copy = copier_->copyFor(wantedCopy(), image_);
+        const QImage* copy = previewIsCopy() ? &preview_ : copier_->copyFor(wantedCopy(), image_);
         const QImage& drawn = copy != nullptr ? *copy : picture;
         const double toX = drawn.width() / target.width();
         const double toY = drawn.height() / target.height();

@@ -36,6 +36,11 @@ public:
     // A reduced decode shown in place of the full image until setImage brings it: zoom, fit,
     // scroll ranges and selection all work in the full image's pixels meanwhile.
     void setPreview(const QImage& preview, const QSize& fullSize);
+    // The same for a preview that is already the high-quality reduced copy at the current
+    // zoom (made with the Lanczos filter at the size the view shows the image): it is drawn
+    // one to one, and it stays as that copy when the full image arrives at the same zoom, so
+    // the full image is not reduced again.
+    void setFittedCopy(const QImage& copy, const QSize& fullSize);
     // The full image's size (also while only a preview is shown); empty without an image.
     QSize imageSize() const;
 
@@ -74,7 +79,8 @@ public:
     QRect imageToViewport(const QRect& imageRect) const;
 
     // True once the high-quality reduced copy for the current image and zoom is drawn in
-    // place of the quick draft (only below 100 %).
+    // place of the quick draft (only below 100 %); also while a fitted copy stands in for
+    // the full image at that zoom.
     bool hasScaledCopy() const;
 
     static constexpr double MinZoom = 1.0;
@@ -109,10 +115,15 @@ private:
     void zoomToBox(const QRect& viewportBox);
     void applySelection(const QRect& imageRect);
     CopyKey wantedCopy() const;
+    // The size of the reduced copy the current zoom wants, in device pixels; empty at
+    // 100 % and above.
+    QSize wantedCopySize() const;
+    bool previewIsCopy() const;
 
     QImage image_;
     QImage preview_;
-    QSize size_; // the full image's
+    bool previewIsFitted_ = false; // preview_ came through setFittedCopy
+    QSize size_;                   // the full image's
     QColor background_ = Qt::black;
     QString message_;
     bool autoFit_ = true;

@@ -87,6 +87,30 @@ QImage ToQImage(const imaging::Image& image) {
     return result;
 }
 
+imaging::PixelRows RowsOf(const QImage& image) {
+    int channels = 0;
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+        channels = 1;
+        break;
+    case QImage::Format_RGB888:
+        channels = 3;
+        break;
+    case QImage::Format_RGBA8888:
+        channels = 4;
+        break;
+    default:
+        return {};
+    }
+    return {image.constBits(), image.width(), image.height(), channels,
+            std::size_t(image.bytesPerLine())};
+}
+
+QImage ForPainting(const QImage& image) {
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
 imaging::Image FromQImage(const QImage& image) {
     if (image.isNull())
         return {};

@@ -18,6 +18,14 @@ QImage ToQImage(const imaging::Image& image);
 // to the QImage makes Qt detach it into a copy of its own first.
 QImage ToQImage(std::shared_ptr<const imaging::Image> image);
 
+// The rows of `image` as the engine reads them, without a copy, when Qt's format is one the
+// engine holds (grey, RGB, RGBA); empty for any other format. Valid while `image` lives.
+imaging::PixelRows RowsOf(const QImage& image);
+
+// The format Qt paints fastest, for a picture drawn one to one many times: RGB32, or
+// premultiplied ARGB32 when it has alpha.
+QImage ForPainting(const QImage& image);
+
 // The inverse: grey QImages become one channel, those with alpha RGBA (not premultiplied),
 // all others RGB. An empty image for a null QImage.
 imaging::Image FromQImage(const QImage& image);

@@ -6,6 +6,7 @@
 
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace vistorn::widgets {
@@ -38,11 +39,28 @@ bool ScaledCopier::has(const CopyKey& key) const {
 
 void ScaledCopier::drop() {
     copy_ = {};
+    cancelRunning();
+}
+
+// A resample under way for an image that is gone stops early, freeing its thread.
+void ScaledCopier::cancelRunning() {
+    ++*newestRequest_;
+    pendingKey_ = {};
+}
+
+void ScaledCopier::adopt(const CopyKey& key, const QImage& copy) {
+    if (key.isNull() || copy.size() != key.size)
+        return;
+    copy_ = {key, ForPainting(copy)};
+    if (pendingKey_ == key)
+        pendingKey_ = {}; // a resample already under way is dropped when it ends
 }
 
 void ScaledCopier::dropUnlessOf(qint64 image) {
     if (copy_.key.image != image)
         copy_ = {};
+    if (!pendingKey_.isNull() && pendingKey_.image != image)
+        cancelRunning();
 }
 
 // At most one resample runs at a time, as before on a thread of its own: a second one
@@ -65,14 +83,20 @@ void ScaledCopier::start(const CopyKey& key, const QImage& source) {
         if (newest->load() != request)
             return ScaledCopy{};
         try {
-            const QImage scaled =
-                ToQImage(imaging::resample(FromQImage(source), key.size.width(), key.size.height(),
-                                           imaging::Filter::Lanczos3));
+            // Straight from the rows on screen where the engine can read them; other formats
+            // are converted first.
+            const imaging::PixelRows rows = RowsOf(source);
+            const int width = key.size.width(), height = key.size.height();
+            const imaging::Image converted = rows.empty() ? FromQImage(source) : imaging::Image();
+            auto stale = [&newest, request] { return newest->load() != request; };
+            auto scaled = std::make_shared<const imaging::Image>(
+                imaging::resample(rows.empty() ? converted.rows() : rows, width, height,
+                                  imaging::Filter::Lanczos3, stale));
             // Painted 1:1 many times, so pay for the fastest format once here.
-            return ScaledCopy{key, scaled.convertToFormat(scaled.hasAlphaChannel()
-                                                              ? QImage::Format_ARGB32_Premultiplied
-                                                              : QImage::Format_RGB32)};
+            return ScaledCopy{key, ForPainting(ToQImage(std::move(scaled)))};
         } catch (const std::exception&) {
+            if (newest->load() != request)
+                return ScaledCopy{}; // given up because another copy is wanted now
             // Out of memory or over the pixel limit: the draft stays.
             return ScaledCopy{key, {}};
         }

@@ -32,6 +32,8 @@ public:
     // and asks for the wanted one, made from `source`, unless it is already on its way.
     const QImage* copyFor(const CopyKey& wanted, const QImage& source);
     bool has(const CopyKey& key) const;
+    // Takes `copy`, made elsewhere at the same quality, as the copy for `key`.
+    void adopt(const CopyKey& key, const QImage& copy);
     // Forgets the copy; with an image key, only one made from another image.
     void drop();
     void dropUnlessOf(qint64 image);
@@ -42,6 +44,7 @@ private:
         QImage image;
     };
 
+    void cancelRunning();
     void request(const CopyKey& key, const QImage& source);
     void start(const CopyKey& key, const QImage& source);
     void finished();

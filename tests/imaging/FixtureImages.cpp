@@ -134,6 +134,42 @@ std::vector<std::uint8_t> exifWithOrientation(int orientation, bool bigEndian) {
     return exif;
 }
 
+std::vector<std::uint8_t> exifWithThumbnail(int orientation,
+                                            const std::vector<std::uint8_t>& thumbnail) {
+    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&exif](int v) {
+        exif.push_back(std::uint8_t(v));
+        exif.push_back(std::uint8_t(v >> 8));
+    };
+    auto u32 = [&u16](std::uint32_t v) {
+        u16(int(v & 0xFFFF));
+        u16(int(v >> 16));
+    };
+    auto entry = [&](int tag, int type, std::uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        if (type == 3) { // a SHORT sits in the first half of the value field
+            u16(int(value));
+            u16(0);
+        } else {
+            u32(value);
+        }
+    };
+    // Offsets count from the TIFF header: the first directory at 8 holds one entry and
+    // ends at 26, where the second holds three and ends at 68, where the JPEG starts.
+    u16(1);
+    entry(0x0112, 3, std::uint32_t(orientation));
+    u32(26);
+    u16(3);
+    entry(0x0103, 3, 6); // JPEG compressed
+    entry(0x0201, 4, 68);
+    entry(0x0202, 4, std::uint32_t(thumbnail.size()));
+    u32(0);
+    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
+    return exif;
+}
+
 namespace {
 
 void writeChunk(std::ofstream& out, const char* type, const std::vector<std::uint8_t>& data) {

@@ -45,5 +45,33 @@ TEST(ImageInfo, FileSizeIsGroupedByThousands) {
     }
 }
 
+// The facts come from the header: a picture is not decoded to learn them, so one over the
+// pixel limit still tells its size and depth. The full decode refuses it.
+TEST(ImageInfo, IsReadFromTheHeaderWithoutDecoding) {
+    testing::TempDir folder;
+    const struct {
+        const char* name;
+        int channels;
+        int depth;
+    } cases[] = {{"grey.png", 1, 8},
+                 {"rgb.png", 3, 24},
+                 {"rgba.png", 4, 32},
+                 {"rgb.tif", 3, 24},
+                 {"rgb.webp", 3, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        saveImage(testing::gradient(120, 80, c.channels), path);
+        setPixelLimit(9600 - 1);
+        ImageInfo info;
+        EXPECT_NO_THROW(info = readImageInfo(path));
+        EXPECT_THROW(loadImage(path), ImagingError);
+        setPixelLimit(kDefaultPixelLimit);
+        EXPECT_EQ(info.width, 120);
+        EXPECT_EQ(info.height, 80);
+        EXPECT_EQ(info.depth, c.depth);
+    }
+}
+
 } // namespace
 } // namespace vistorn::imaging

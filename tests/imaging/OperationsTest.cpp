@@ -212,3 +212,37 @@ TEST(Concurrency, LoadScaleAndSaveFromSeveralThreads) {
 
 } // namespace
 } // namespace vistorn::imaging
+
+namespace vistorn::imaging {
+namespace {
+
+// Rows owned elsewhere are resampled where they lie, padded or not, exactly as the image.
+TEST(Resample, FromRowsOwnedElsewhereMatchesTheImage) {
+    for (const int width : {64, 61}) { // 61 RGB pixels leave each row padded
+        SCOPED_TRACE(width);
+        const Image image = testing::noisy(width, 40);
+        for (const Filter filter : {Filter::None, Filter::Linear, Filter::Lanczos3}) {
+            const Image expected = resample(image, 23, 17, filter);
+            const Image fromRows = resample(image.rows(), 23, 17, filter);
+            EXPECT_TRUE(fromRows.samePixels(expected)) << int(filter);
+        }
+    }
+}
+
+TEST(Resample, StopsWhenAskedTo) {
+    const Image image = testing::noisy(1200, 1600);
+    int asked = 0;
+    const Image whole = resample(image.rows(), 600, 800, Filter::Lanczos3, [&asked] {
+        ++asked;
+        return false;
+    });
+    EXPECT_TRUE(whole.samePixels(resample(image, 600, 800, Filter::Lanczos3)));
+    ASSERT_GT(asked, 1) << "asked only once: nothing to stop between";
+    asked = 0;
+    EXPECT_THROW(
+        resample(image.rows(), 600, 800, Filter::Lanczos3, [&asked] { return ++asked > 1; }),
+        ImagingError);
+}
+
+} // namespace
+} // namespace vistorn::imaging

@@ -296,6 +296,34 @@ TEST(ImageView, LanczosCopyReplacesTheDraftBelowFullSize) {
     }
 }
 
+TEST(ImageView, AFittedCopyBecomesTheReducedCopyOfTheFullImage) {
+    struct Case {
+        QSize copy; // of the fitted copy handed over before the full image
+        bool kept;  // it is the size the view shows the image at
+    };
+    // A 200 × 200 view shows a 400 × 200 image at 50 %: 200 × 100 device pixels.
+    for (const Case& c : {Case{{200, 100}, true}, Case{{100, 50}, false}}) {
+        SCOPED_TRACE(c.copy.width());
+        ViewFixture f({200, 200});
+        f.view.setFittedCopy(filled(c.copy.width(), c.copy.height(), Qt::red), QSize(400, 200));
+        EXPECT_EQ(f.view.hasScaledCopy(), c.kept);
+        EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(255, 0, 0));
+        f.view.setImage(filled(400, 200, Qt::blue));
+        if (c.kept) {
+            // Not reduced again: the fitted copy is drawn in its place at once.
+            EXPECT_TRUE(f.view.hasScaledCopy());
+            EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(255, 0, 0));
+        } else {
+            QTRY_VERIFY(f.view.hasScaledCopy());
+            EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(0, 0, 255));
+        }
+        // Another zoom wants another copy, made from the full image.
+        f.view.setZoom(25);
+        QTRY_VERIFY(f.view.hasScaledCopy());
+        EXPECT_EQ(shot(f.view).pixel(100, 100), qRgb(0, 0, 255));
+    }
+}
+
 TEST(ImageView, OnlyTheNewestReductionIsShown) {
     ViewFixture f({300, 300});
     const QImage first = checker(240, 240, 1);

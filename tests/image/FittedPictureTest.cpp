@@ -1,0 +1,141 @@
+// The picture fitted to the view comes from a reduced (DCT-scaled) decode; it must look like
+// the full decode reduced, and both must stand the way the EXIF orientation says.
+#include "FixtureImages.h"
+#include "TempFolder.h"
+#include "image/DecodedImage.h"
+#include "imaging/Imaging.h"
+#include "imaging/JpegCodec.h"
+#include "widgets/QImageFrom.h"
+
+#include <QFuture>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vistorn;
+namespace fixtures = vistorn::imaging::testing;
+
+namespace {
+
+// Peak signal-to-noise ratio over every channel, in dB; the images have the same shape.
+double Psnr(const imaging::Image& a, const imaging::Image& b) {
+    double sum = 0;
+    const std::size_t rowBytes = std::size_t(a.width()) * std::size_t(a.channels());
+    for (int y = 0; y < a.height(); ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const double d = double(a.row(y)[i]) - double(b.row(y)[i]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(rowBytes) * a.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A photo-like upright picture: soft ramps, rings and a hard edge, different in every corner.
+imaging::Image Upright(int width, int height) {
+    imaging::Image image(width, height, 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            const double ring = 30 * std::sin(std::hypot(x - width * 0.3, y - height * 0.6) * 0.04);
+            p[0] = std::uint8_t(std::clamp(40 + x * 170 / width + int(ring), 0, 255));
+            p[1] = std::uint8_t(std::clamp(30 + y * 180 / height - int(ring), 0, 255));
+            p[2] = std::uint8_t(x > width * 2 / 3 && y < height / 3 ? 230 : 60);
+        }
+    return image;
+}
+
+struct OrientationCase {
+    int orientation;
+    int turnsStored; // clockwise quarter turns from the upright picture to the stored one
+};
+
+class FittedPicture : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(FittedPicture, MatchesTheFullDecodeReducedAndStandsUpright) {
+    const OrientationCase& c = GetParam();
+    test::TempFolder folder;
+    const imaging::Image upright = Upright(1600, 1200);
+    imaging::Image stored = imaging::rotateClockwise(upright, c.turnsStored);
+    if (c.orientation != 1) {
+        stored.metadata().exif = fixtures::exifWithOrientation(c.orientation);
+        stored.setOrientation(c.orientation);
+    }
+    const QString path = folder.file(QStringLiteral("photo.jpg"));
+    imaging::SaveOptions quality;
+    quality.jpegQuality = 95;
+    imaging::saveImage(stored, path.toStdString(), quality);
+
+    // 1600 × 1200 fitted into 360 × 300 is 360 × 270: a quarter-size decode, shown at once,
+    // then Lanczos.
+    const QList<DecodedImage> results = DecodeLater(path, QSize(360, 300)).results();
+    ASSERT_EQ(results.size(), 3);
+    const DecodedImage& quick = results.at(0);
+    const DecodedImage& fitted = results.at(1);
+    const DecodedImage& full = results.at(2);
+    EXPECT_TRUE(quick.preview);
+    EXPECT_FALSE(quick.fitted);
+    EXPECT_EQ(quick.shown.size(), QSize(400, 300));
+    ASSERT_TRUE(fitted.fitted);
+    EXPECT_EQ(fitted.fullSize, QSize(1600, 1200));
+    ASSERT_EQ(fitted.shown.size(), QSize(360, 270));
+
+    // The full path: upright at full size.
+    ASSERT_TRUE(full.picture);
+    ASSERT_EQ(full.picture->width(), 1600);
+    ASSERT_EQ(full.picture->height(), 1200);
+    EXPECT_GT(Psnr(*full.picture, upright), 35.0);
+
+    // The reduced path: the full decode reduced by the view's own filter, near enough that
+    // no one can tell them apart.
+    const imaging::Image reduced =
+        imaging::resample(*full.picture, 360, 270, imaging::Filter::Lanczos3);
+    EXPECT_GE(Psnr(widgets::FromQImage(fitted.shown), reduced), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, FittedPicture,
+                         ::testing::Values(OrientationCase{1, 0}, OrientationCase{6, 3},
+                                           OrientationCase{8, 1}),
+                         [](const auto& param) {
+                             return "Orientation" + std::to_string(param.param.orientation);
+                         });
+
+TEST(DecodeLater, ACamerasPreviewOfTheImagesProportionsShowsFirst) {
+    struct Case {
+        QSize thumbnail;
+        bool used;
+    };
+    // The fitted picture is 360 × 270; a preview of at least half that is worth showing.
+    for (const Case& c : {Case{{400, 300}, true}, Case{{400, 200}, false}}) {
+        SCOPED_TRACE(c.thumbnail.height());
+        test::TempFolder folder;
+        imaging::Image image = Upright(1600, 1200);
+        const imaging::Image thumbnail = imaging::resample(
+            image, c.thumbnail.width(), c.thumbnail.height(), imaging::Filter::Linear);
+        image.metadata().exif = fixtures::exifWithThumbnail(1, imaging::encodeJpeg(thumbnail, {}));
+        const QString path = folder.file(QStringLiteral("camera.jpg"));
+        imaging::saveImage(image, path.toStdString());
+
+        const QList<DecodedImage> results = DecodeLater(path, QSize(360, 300)).results();
+        ASSERT_EQ(results.size(), c.used ? 4 : 3); // then the quick, fitted and full decodes
+        if (c.used) {
+            EXPECT_TRUE(results.first().preview);
+            EXPECT_FALSE(results.first().fitted);
+            EXPECT_EQ(results.first().shown.size(), c.thumbnail);
+            EXPECT_EQ(results.first().fullSize, QSize(1600, 1200));
+        }
+        EXPECT_TRUE(results.at(results.size() - 2).fitted);
+        EXPECT_TRUE(results.last().picture);
+    }
+}
+
+TEST(DecodeLater, APngIsDecodedOnceAtFullSize) {
+    // Without a quick reduced decode, a fitted picture would cost a second whole decode.
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("large.png"));
+    imaging::saveImage(Upright(800, 600), path.toStdString());
+    const QList<DecodedImage> results = DecodeLater(path, QSize(200, 150)).results();
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_TRUE(results.first().picture);
+    EXPECT_EQ(results.first().shown.size(), QSize(800, 600));
+}
+
+} // namespace
