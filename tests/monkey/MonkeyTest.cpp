@@ -17,6 +17,7 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
 #include "thumbs/KvImageGroup.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/FolderTree.h"
 #include "widgets/Prompter.h"
 
@@ -149,6 +150,9 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(window.CurrentFolder() == emptyFolder, 10000);
         if (KvImageCache* cache = window.Group() ? window.Group()->Cache() : nullptr)
             cache->WaitForWorkers();
+        // A decode of the image left behind may still run; its result is dropped on arrival.
+        widgets::BackgroundWork::instance().pool()->waitForDone();
+        QCoreApplication::processEvents();
         window.resize(firstSize);
         window.repaint();
         QPixmapCache::clear();
