@@ -96,22 +96,6 @@ std::optional<int> storedDepth(std::span<const std::uint8_t> bytes, ImageFormat 
     }
 }
 
-bool headerTellsAll(ImageFormat format) {
-    switch (format) {
-    case ImageFormat::Png:
-    case ImageFormat::Gif:
-    case ImageFormat::Pnm:
-    case ImageFormat::Tiff:
-    case ImageFormat::Jpeg2000:
-    case ImageFormat::WebP:
-    case ImageFormat::Heif:
-    case ImageFormat::Jxl:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 ImageInfo readImageInfo(const std::string& path) {
@@ -128,7 +112,7 @@ ImageInfo readImageInfo(const std::string& path) {
             info.depth = 8 * header.components;
             exif = readJpegMetadata(bytes).exif;
             info.orientation = readExifOrientation(exif);
-        } else if (headerTellsAll(info.format)) {
+        } else if (decodedByVips(info.format)) {
             // The header is enough: a large picture is not decoded to learn its size.
             if (info.format == ImageFormat::Pnm)
                 checkPnmHeader(bytes);

@@ -25,22 +25,6 @@ namespace {
 // Enough for the header of every format libvips reads here.
 constexpr std::size_t HeaderBytes = 64 * 1024;
 
-bool decodedByVips(ImageFormat format) {
-    switch (format) {
-    case ImageFormat::Png:
-    case ImageFormat::Gif:
-    case ImageFormat::Tiff:
-    case ImageFormat::Pnm:
-    case ImageFormat::Jpeg2000:
-    case ImageFormat::WebP:
-    case ImageFormat::Heif:
-    case ImageFormat::Jxl:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }

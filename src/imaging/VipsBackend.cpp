@@ -424,4 +424,20 @@ std::vector<std::uint8_t> vipsBuiltInProfile(const std::string& name) {
     return {data, data + length};
 }
 
+bool decodedByVips(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+    case ImageFormat::Gif:
+    case ImageFormat::Tiff:
+    case ImageFormat::Pnm:
+    case ImageFormat::Jpeg2000:
+    case ImageFormat::WebP:
+    case ImageFormat::Heif:
+    case ImageFormat::Jxl:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace vistorn::imaging

@@ -67,4 +67,8 @@ Image vipsTransformToSrgb(const Image& image);
 // A profile built into libvips by name; empty when there is none.
 std::vector<std::uint8_t> vipsBuiltInProfile(const std::string& name);
 
+// Formats that libvips decodes here, whose header it reads without the pixels and which
+// it can shrink while loading.
+bool decodedByVips(ImageFormat format);
+
 } // namespace vistorn::imaging

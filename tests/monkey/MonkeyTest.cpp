@@ -170,6 +170,22 @@ public:
     }
     QString Last() const { return last; }
 
+    // Every command and button once: the windows a command makes the first time it is
+    // used are kept for the run, and must exist before memory is first read.
+    void UseEachOnce() {
+        for (QAction* action : commands) {
+            last = QStringLiteral("command %1").arg(action->objectName());
+            action->trigger();
+            QCoreApplication::processEvents();
+        }
+        for (QToolButton* button : buttons) {
+            last = QStringLiteral("button %1").arg(button->objectName());
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+            QCoreApplication::processEvents();
+        }
+    }
+
     void Act() {
         const std::vector<std::function<void()>> actions = {
             [this] { pressKey(); },    [this] { pressKey(); },       [this] { runCommand(); },
@@ -356,6 +372,8 @@ TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
         QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 5000);
         Monkey monkey(window, random, folders);
         std::printf("monkey: %d commands and buttons\n", monkey.CommandCount());
+        monkey.UseEachOnce();
+        ASSERT_FALSE(::testing::Test::HasFailure()) << monkey.Last().toStdString();
         for (int i = 1; i <= count; ++i) {
             monkey.Act();
             if (::testing::Test::HasFailure()) {
