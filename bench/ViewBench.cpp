@@ -8,6 +8,7 @@
 //   view-bench [FILE] [--png PNG]    (without them: generated 24-megapixel JPEGs and PNG)
 
 #include "BenchSupport.h"
+#include "FixtureImages.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
@@ -130,41 +131,6 @@ void ratioRow(const char* what, double ratio, double target) {
                 ratio <= target ? "met" : "NOT met");
 }
 
-// EXIF holding `thumbnail` (a JPEG file's bytes) as its preview, as cameras store it: a
-// second directory that points at the JPEG; offsets count from the TIFF header.
-std::vector<std::uint8_t> exifWithPreview(const std::vector<std::uint8_t>& thumbnail) {
-    std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&exif](int v) {
-        exif.push_back(std::uint8_t(v));
-        exif.push_back(std::uint8_t(v >> 8));
-    };
-    auto u32 = [&u16](std::uint32_t v) {
-        u16(int(v & 0xFFFF));
-        u16(int(v >> 16));
-    };
-    auto entry = [&](int tag, int type, std::uint32_t value) {
-        u16(tag);
-        u16(type);
-        u32(1);
-        if (type == 3) {
-            u16(int(value));
-            u16(0);
-        } else {
-            u32(value);
-        }
-    };
-    u16(1);
-    entry(0x0112, 3, 1); // upright
-    u32(26);
-    u16(3);
-    entry(0x0103, 3, 6); // JPEG compressed
-    entry(0x0201, 4, 68);
-    entry(0x0202, 4, std::uint32_t(thumbnail.size()));
-    u32(0);
-    exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());
-    return exif;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +172,8 @@ int main(int argc, char** argv) {
         imaging::Image image = imaging::loadImage(fileA.toStdString());
         const imaging::Image thumbnail =
             imaging::resample(image, 640, 427, imaging::Filter::Lanczos3);
-        image.metadata().exif = exifWithPreview(imaging::encodeJpeg(thumbnail, {70, 0}));
+        image.metadata().exif =
+            imaging::testing::exifWithThumbnail(1, imaging::encodeJpeg(thumbnail, {70, 0}));
         imaging::SaveOptions options;
         options.jpegQuality = 90;
         imaging::saveImage(image, withPreview.toStdString(), options);
