@@ -187,9 +187,14 @@ Fill visit(Window& window, const QString& cacheFolder, const QString& folder) {
     return fill;
 }
 
-// vipsthumbnail over the files, split into one process per core, each single-threaded.
-double vipsthumbnail(const QStringList& files, const QString& outFolder, int processes) {
-    QDir().mkpath(outFolder);
+const char* verdict(bool met) {
+    return met ? "met" : "NOT met";
+}
+
+// Runs `program` over the files split into `processes` parts, one process per part, all at
+// once; returns the seconds until the last one ends.
+double runSplit(const QStringList& files, int processes, const QString& program,
+                const QStringList& leading) {
     std::vector<QStringList> parts(static_cast<std::size_t>(processes));
     for (int i = 0; i < files.size(); ++i)
         parts[std::size_t(i % processes)] << files.at(i);
@@ -203,21 +208,43 @@ double vipsthumbnail(const QStringList& files, const QString& outFolder, int pro
         process->setProcessEnvironment(environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral("vipsthumbnail"),
-                       QStringList{QStringLiteral("-s"), QStringLiteral("128x128"),
-                                   QStringLiteral("-o"),
-                                   outFolder + QStringLiteral("/%s.jpg[Q=88]")} +
-                           part);
+        process->start(program, leading + part);
         running.push_back(std::move(process));
     }
     for (auto& process : running) {
         if (!process->waitForFinished(-1) || process->exitStatus() != QProcess::NormalExit ||
             process->exitCode() != 0) {
-            std::fprintf(stderr, "vipsthumbnail failed (%s)\n", qPrintable(process->errorString()));
+            std::fprintf(stderr, "%s failed (%s)\n", qPrintable(program),
+                         qPrintable(process->errorString()));
             std::exit(1);
         }
     }
     return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// vipsthumbnail over the files, one single-threaded process per core.
+double vipsthumbnail(const QStringList& files, const QString& outFolder, int processes) {
+    QDir().mkpath(outFolder);
+    return runSplit(files, processes, QStringLiteral("vipsthumbnail"),
+                    {QStringLiteral("-s"), QStringLiteral("128x128"), QStringLiteral("-o"),
+                     outFolder + QStringLiteral("/%s.jpg[Q=88]")});
+}
+
+// The floor for a JPEG thumbnail: every file decoded at 1/8 by djpeg, which still reads
+// every Huffman code, one stream of djpeg runs per core. Other formats are left out of it.
+double djpegEighth(const QStringList& files, int processes) {
+    QStringList jpegs;
+    for (const QString& file : files)
+        if (file.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
+            file.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive))
+            jpegs << file;
+    if (jpegs.isEmpty())
+        return 0;
+    return runSplit(jpegs, processes, QStringLiteral("sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("for f; do djpeg -scale 1/8 -outfile /dev/null \"$f\" || "
+                                    "exit 1; done"),
+                     QStringLiteral("sh")});
 }
 
 QStringList imagesIn(const QString& folder) {
@@ -268,10 +295,12 @@ int fillBenchmark(QString folder, int count) {
     Fill cold;
     cold.seconds = 1e300;
     double peer = 1e300;
+    double floor = 1e300;
     QString lastCache;
     for (int round = 0; round < 2; ++round) {
         peer =
             std::min(peer, vipsthumbnail(files, root + QStringLiteral("vips%1").arg(round), cores));
+        floor = std::min(floor, djpegEighth(files, cores));
         lastCache = root + QStringLiteral("cache%1/").arg(round);
         const Fill fill = visit(window, lastCache, folder);
         if (fill.seconds < cold.seconds)
@@ -293,12 +322,23 @@ int fillBenchmark(QString folder, int count) {
     const std::string peerName =
         "vipsthumbnail (" + std::to_string(cores) + " processes x 1 thread)";
     std::printf("%-40s %9.2f %10.1f\n", peerName.c_str(), peer, n / peer);
+    const std::string floorName = "djpeg -scale 1/8 (" + std::to_string(cores) + " processes)";
+    if (floor > 0)
+        std::printf("%-40s %9.2f %10.1f\n", floorName.c_str(), floor, n / floor);
     std::printf(
         "\nwarm fill time / cold fill time       %6.2f %%   (target <= 2 %% at 1000 images)\n",
         100 * warm.seconds / cold.seconds);
     std::printf("cold throughput / vipsthumbnail's     %6.2f x   (target >= 1.0)\n",
                 peer / cold.seconds);
     std::printf("peak resident memory                  %6.0f MB  (now %.0f MB)\n", peak, resident);
+    const double againstVips = peer / cold.seconds;
+    std::printf("cold thumbnails / vipsthumbnail       %6.2f x   (target >= 1.6) %s\n", againstVips,
+                verdict(againstVips >= 1.6));
+    if (floor > 0) {
+        const double againstFloor = floor / cold.seconds;
+        std::printf("cold thumbnails / DCT floor           %6.2f x   (target >= 0.85) %s\n",
+                    againstFloor, verdict(againstFloor >= 0.85));
+    }
     return 0;
 }
 
@@ -340,10 +380,6 @@ MiddleJump jumpToTheMiddle(Window& window, const QString& folder, const QString&
     group->Release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return jump;
-}
-
-const char* verdict(bool met) {
-    return met ? "met" : "NOT met";
 }
 
 int browseMemoryBenchmark(int count) {
