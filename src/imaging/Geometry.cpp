@@ -1,6 +1,7 @@
 #include "imaging/Geometry.h"
 
 #include "imaging/ImagingError.h"
+#include "imaging/Resampler.h"
 #include "imaging/VipsBackend.h"
 
 #include <algorithm>
@@ -110,6 +111,12 @@ Image resample(const Image& image, int width, int height, Filter filter) {
     checkNewSize(width, height);
     if (width == image.width() && height == image.height())
         return image;
+    if (separableResamplerTakes(image.channels(), filter)) {
+        Image result = resampleSeparable(image.rows(), width, height, filter);
+        result.metadata() = image.metadata();
+        result.setOrientation(image.orientation());
+        return result;
+    }
     if (filter != Filter::None)
         return vipsResize(image, width, height, filter);
     Image result = image.withSameMetadata(width, height, image.channels());
@@ -120,6 +127,8 @@ Image resample(const Image& image, int width, int height, Filter filter) {
 Image resample(const PixelRows& rows, int width, int height, Filter filter,
                const std::function<bool()>& stop) {
     checkNewSize(width, height);
+    if (separableResamplerTakes(rows.channels, filter))
+        return resampleSeparable(rows, width, height, filter, stop);
     if (filter != Filter::None)
         return vipsResize(rows, width, height, filter, stop);
     Image result(width, height, rows.channels);

@@ -16,19 +16,6 @@ namespace fixtures = vistorn::imaging::testing;
 
 namespace {
 
-// Peak signal-to-noise ratio over every channel, in dB; the images have the same shape.
-double Psnr(const imaging::Image& a, const imaging::Image& b) {
-    double sum = 0;
-    const std::size_t rowBytes = std::size_t(a.width()) * std::size_t(a.channels());
-    for (int y = 0; y < a.height(); ++y)
-        for (std::size_t i = 0; i < rowBytes; ++i) {
-            const double d = double(a.row(y)[i]) - double(b.row(y)[i]);
-            sum += d * d;
-        }
-    const double mse = sum / (double(rowBytes) * a.height());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 // A photo-like upright picture: soft ramps, rings and a hard edge, different in every corner.
 imaging::Image Upright(int width, int height) {
     imaging::Image image(width, height, 3);
@@ -82,13 +69,13 @@ TEST_P(FittedPicture, MatchesTheFullDecodeReducedAndStandsUpright) {
     ASSERT_TRUE(full.picture);
     ASSERT_EQ(full.picture->width(), 1600);
     ASSERT_EQ(full.picture->height(), 1200);
-    EXPECT_GT(Psnr(*full.picture, upright), 35.0);
+    EXPECT_GT(fixtures::psnr(*full.picture, upright), 35.0);
 
     // The reduced path: the full decode reduced by the view's own filter, near enough that
     // no one can tell them apart.
     const imaging::Image reduced =
         imaging::resample(*full.picture, 360, 270, imaging::Filter::Lanczos3);
-    EXPECT_GE(Psnr(widgets::FromQImage(fitted.shown), reduced), 40.0);
+    EXPECT_GE(fixtures::psnr(widgets::FromQImage(fitted.shown), reduced), 40.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, FittedPicture,

@@ -1,6 +1,7 @@
 #include "FixtureImages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,18 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+double psnr(const Image& a, const Image& b) {
+    double sum = 0;
+    const std::size_t rowBytes = std::size_t(a.width()) * std::size_t(a.channels());
+    for (int y = 0; y < a.height(); ++y)
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const double d = double(a.row(y)[i]) - double(b.row(y)[i]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(rowBytes) * a.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 int maxDifference(const Image& a, const Image& b) {

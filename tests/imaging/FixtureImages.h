@@ -35,6 +35,8 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 // Largest difference of any channel value; images must have the same shape.
 int maxDifference(const Image& a, const Image& b);
+// Peak signal-to-noise ratio over every channel, in dB (99 when equal); same shape.
+double psnr(const Image& a, const Image& b);
 
 // Writes a width × height RGB PNG without ever holding its pixels: red runs across, green
 // steps down in ten bands, so the file stays small (a few hundred KB for 10000 × 10000)

@@ -1,0 +1,111 @@
+// The separable resampler against libvips' own resize, and the properties any filter of
+// its kind must keep.
+#include "imaging/Resampler.h"
+
+#include "FixtureImages.h"
+#include "imaging/VipsBackend.h"
+
+#include <gtest/gtest.h>
+
+namespace vistorn::imaging {
+namespace {
+
+namespace fixtures = testing;
+
+struct Case {
+    int fromWidth, fromHeight, toWidth, toHeight, channels;
+    Filter filter;
+    double minimumPsnr; // libvips places an enlarged picture a little differently
+};
+
+// Fine detail everywhere, so that a wrong window or weight shows; grey from its red.
+Image detailed(int width, int height, int channels) {
+    const Image rgb = fixtures::noisy(width, height);
+    if (channels == 3)
+        return rgb;
+    Image grey(width, height, 1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            *grey.pixel(x, y) = rgb.pixel(x, y)[0];
+    return grey;
+}
+
+class AgainstVips : public ::testing::TestWithParam<Case> {};
+
+// Same picture as libvips gives, up to rounding and the last pixels at the edges.
+TEST_P(AgainstVips, GivesTheSamePicture) {
+    const Case c = GetParam();
+    const Image picture = detailed(c.fromWidth, c.fromHeight, c.channels);
+    const Image ours = resampleSeparable(picture.rows(), c.toWidth, c.toHeight, c.filter);
+    const Image theirs = vipsResize(picture, c.toWidth, c.toHeight, c.filter);
+    ASSERT_EQ(ours.width(), c.toWidth);
+    ASSERT_EQ(ours.height(), c.toHeight);
+    ASSERT_EQ(ours.channels(), c.channels);
+    EXPECT_GE(fixtures::psnr(ours, theirs), c.minimumPsnr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AgainstVips,
+                         ::testing::Values(Case{1500, 1000, 1200, 800, 3, Filter::Lanczos3, 45},
+                                           Case{3000, 2000, 128, 85, 3, Filter::Lanczos3, 45},
+                                           Case{375, 250, 128, 85, 1, Filter::Lanczos3, 45},
+                                           Case{200, 150, 613, 460, 3, Filter::Lanczos3, 35},
+                                           Case{640, 480, 320, 240, 3, Filter::Linear, 45},
+                                           Case{90, 70, 250, 40, 1, Filter::Linear, 35}));
+
+// A flat colour stays flat at every size: the weights of each pixel add up to one.
+TEST(Resampler, KeepsAFlatColourExactly) {
+    Image flat(457, 311, 3);
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x) {
+            std::uint8_t* p = flat.pixel(x, y);
+            p[0] = 255;
+            p[1] = 128;
+            p[2] = 1;
+        }
+    const std::pair<int, int> sizes[] = {{1, 1}, {13, 7}, {200, 311}, {457, 100}, {999, 640}};
+    for (const auto& [width, height] : sizes) {
+        const Image out = resampleSeparable(flat.rows(), width, height, Filter::Lanczos3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = out.pixel(x, y);
+                ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 128, 1}))
+                    << width << " x " << height << " at " << x << ", " << y;
+            }
+    }
+}
+
+// An axis kept at its size is left exactly as it was: the window then falls on whole
+// pixels, where every weight but the middle one is zero.
+TEST(Resampler, LeavesAnAxisAtItsSizeUntouched) {
+    const Image picture = fixtures::noisy(64, 48);
+    EXPECT_EQ(fixtures::maxDifference(resampleSeparable(picture.rows(), 64, 48, Filter::Lanczos3),
+                                      picture),
+              0);
+    const Image halved = resampleSeparable(picture.rows(), 64, 24, Filter::Lanczos3);
+    const Image halvedByVips = vipsResize(picture, 64, 24, Filter::Lanczos3);
+    EXPECT_GE(fixtures::psnr(halved, halvedByVips), 35.0);
+}
+
+TEST(Resampler, TakesOnlyWhatItCanDoWithoutPremultiplying) {
+    EXPECT_TRUE(separableResamplerTakes(3, Filter::Lanczos3));
+    EXPECT_TRUE(separableResamplerTakes(1, Filter::Linear));
+    EXPECT_FALSE(separableResamplerTakes(4, Filter::Lanczos3));
+    EXPECT_FALSE(separableResamplerTakes(2, Filter::Linear));
+    EXPECT_FALSE(separableResamplerTakes(3, Filter::None));
+}
+
+} // namespace
+} // namespace vistorn::imaging
+#include <chrono>
+TEST(ResamplerTiming, Print) {
+    using namespace vistorn::imaging;
+    const Image p = vistorn::imaging::testing::noisy(1500, 1000);
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        Image a = resampleSeparable(p.rows(), 1200, 800, Filter::Lanczos3);
+        auto t1 = std::chrono::steady_clock::now();
+        Image b = vipsResize(p, 1200, 800, Filter::Lanczos3);
+        auto t2 = std::chrono::steady_clock::now();
+        printf("ours %.1f ms vips %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+}
