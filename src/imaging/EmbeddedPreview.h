@@ -1,5 +1,5 @@
 #pragma once
-// The preview a camera stores inside a JPEG (the EXIF thumbnail, an MPF or maker-note
+// The preview a camera stores inside a JPEG (the EXIF thumbnail or a maker-note
 // preview): a small JPEG of its own that shows long before the image itself is decoded.
 
 #include "imaging/Image.h"

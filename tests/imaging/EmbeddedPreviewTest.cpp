@@ -57,5 +57,21 @@ TEST(EmbeddedPreview, AFileWithoutOneHasNone) {
     EXPECT_FALSE(decodeEmbeddedPreview(file, 10, 10).has_value());
 }
 
+// From a file, only its start is read for the preview, however large the image after it.
+TEST(EmbeddedPreview, IsFoundInALargeFileFromItsStart) {
+    Image image = testing::noisy(2000, 1500);
+    Image thumbnail(400, 300, 3);
+    image.metadata().exif = testing::exifWithThumbnail(1, encodeJpeg(thumbnail, {}));
+    const std::vector<std::uint8_t> file = encodeJpeg(image, {95, 0});
+    ASSERT_GT(file.size(), 1024u * 1024u);
+    const testing::TempDir folder;
+    const std::string path = (folder.path() / "large.jpg").string();
+    testing::writeBytes(path, file);
+    const std::optional<Image> preview = loadEmbeddedPreview(path, 200, 150);
+    ASSERT_TRUE(preview.has_value());
+    EXPECT_EQ(preview->width(), 400);
+    EXPECT_FALSE(loadEmbeddedPreview((folder.path() / "missing.jpg").string(), 200, 150));
+}
+
 } // namespace
 } // namespace vistorn::imaging
