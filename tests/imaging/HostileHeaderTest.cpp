@@ -73,9 +73,8 @@ Bytes pcx(int xMin, int yMin, int xMax, int yMax) {
 }
 
 Bytes wbmp(std::initializer_list<std::uint8_t> sizes) {
-    Bytes b{0, 0};
-    b.insert(b.end(), sizes);
-    b.resize(b.size() + 64, 0);
+    Bytes b(2 + sizes.size() + 64, 0);
+    std::copy(sizes.begin(), sizes.end(), b.begin() + 2);
     return b;
 }
 
