@@ -54,6 +54,11 @@ imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
 KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
     : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)) {
     jobs = new ThumbnailJobs([this](ThumbnailJobs::Result& result) { Commit(result); }, this);
+    // Reported on the UI thread; the cache outlives its writes, as Release waits for them.
+    listWrites = std::make_unique<ListWrites>([this](const QString& reason) {
+        QMetaObject::invokeMethod(
+            this, [this, reason] { TellStoreFailure(reason); }, Qt::QueuedConnection);
+    });
     if (Strip)
         connect(Strip, &widgets::ThumbStrip::itemFailed, this, &KvImageCache::RemakeBroken);
     TakeLock();
@@ -106,7 +111,7 @@ std::optional<qint64> KvImageCache::FileStamp(const QString& path) {
 void KvImageCache::EnterFolder(const QString& folder) {
     jobs->CommitNow(); // what is already made for the folder being left is kept
     if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
-        Save();
+        WriteLists(true);
     Cancel();
     CurrentFolder = folder;
     storeFailureTold = false;
@@ -275,6 +280,7 @@ void KvImageCache::Evict() {
     if (TotalBytes <= MaxCacheSize || last < 1)
         return;
     TotalBytes = qMax<qint64>(0, TotalBytes - FolderSizes.Number(FolderSizes.NameAt(last)));
+    listWrites->WaitForAll(); // a list written late would bring the folder back
     DeleteFolder(CacheFolder + QStringLiteral("dir") + FolderNumbers.ValueAt(last));
     FolderNumbers.RemoveAt(last);
     FolderSizes.RemoveAt(last);
@@ -302,6 +308,7 @@ void KvImageCache::Clear() {
 void KvImageCache::DeleteCacheFiles() {
     if (inMemoryOnly)
         return;
+    listWrites->WaitForAll();
     const QFileInfoList entries =
         QDir(CacheFolder)
             .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -9,6 +9,7 @@
 // Entering another folder, clearing and resizing drop the outstanding work.
 
 #include "imaging/Geometry.h"
+#include "thumbs/ListWrites.h"
 #include "thumbs/NameValueList.h"
 #include "thumbs/ThumbnailJobs.h"
 
@@ -36,6 +37,7 @@ public:
     ~KvImageCache() override;
 
     void Load();
+    // Writes the lists now, after any still being written in the background.
     void Save();
     void EnterFolder(const QString& folder);
     QString SubfolderFor(const QString& folder, bool create);
@@ -111,14 +113,16 @@ private:
     void ReadHeader(const QStringList& header);
     void AlignFolderLists();
     void ReadFolderLists();
-    void SaveFolderLists();
-    void SaveList(const NameValueList& list, const QString& file);
+    void WriteLists(bool inBackground);
+    void SaveFolderLists(bool inBackground);
+    void SaveList(const NameValueList& list, const QString& file, bool inBackground = false);
     void ForgetStamp(const QString& subfolder, const QString& name);
     void TellStoreFailure(const QString& reason);
     QString HeaderText() const;
     quint64 WrittenMark(const QString& imagePath) const;
 
     std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<ListWrites> listWrites;
     bool inMemoryOnly = false;
     QString inMemoryReason;
     ThumbnailJobs* jobs = nullptr;

@@ -49,6 +49,8 @@ void KvImageCache::Load() {
     FileSizes.Clear();
     if (inMemoryOnly)
         return;
+    listWrites->WaitFor(CacheFolder + DirNums);
+    listWrites->WaitFor(CacheFolder + DirSizes);
     if (!QFileInfo::exists(CacheFolder + DirSizes)) {
         Save();
         return;
@@ -113,27 +115,32 @@ QString KvImageCache::HeaderText() const {
 }
 
 void KvImageCache::Save() {
+    listWrites->WaitForAll();
+    WriteLists(false);
+}
+
+void KvImageCache::WriteLists(bool inBackground) {
     if (inMemoryOnly)
         return;
     QDir().mkpath(CacheFolder);
     if (!CurrentSubfolder.isEmpty() && !CurrentFolder.isEmpty() && FileSizes.Count() > 0)
-        SaveFolderLists();
+        SaveFolderLists(inBackground);
     NameValueList numbers;
     for (const QString& line : HeaderText().split(QLatin1Char('\n')))
         numbers.Append(line);
     for (const QString& line : FolderNumbers.Lines())
         numbers.Append(line);
-    SaveList(numbers, CacheFolder + DirNums);
-    SaveList(FolderSizes, CacheFolder + DirSizes);
+    SaveList(numbers, CacheFolder + DirNums, inBackground);
+    SaveList(FolderSizes, CacheFolder + DirSizes, inBackground);
 }
 
-void KvImageCache::SaveFolderLists() {
+void KvImageCache::SaveFolderLists(bool inBackground) {
     if (FolderSizes.Contains(CurrentFolder))
         FolderSizes.SetValue(CurrentFolder, FolderBytes);
     const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
     QDir().mkpath(subfolder);
-    SaveList(FileSizes, subfolder + FileSizesName);
-    SaveList(FileDates, subfolder + FileDatesName);
+    SaveList(FileSizes, subfolder + FileSizesName, inBackground);
+    SaveList(FileDates, subfolder + FileDatesName, inBackground);
 }
 
 // Reads the entered folder's two lists. What is missing is rebuilt from the disk, so that
@@ -141,6 +148,8 @@ void KvImageCache::SaveFolderLists() {
 void KvImageCache::ReadFolderLists() {
     const QString subfolder = CacheFolder + CurrentSubfolder + QLatin1Char('/');
     qint64 actual = 0;
+    listWrites->WaitFor(subfolder + FileDatesName);
+    listWrites->WaitFor(subfolder + FileSizesName);
     if (QFileInfo(subfolder).isDir()) {
         FileDates.Load(subfolder + FileDatesName);
         if (FileSizes.Load(subfolder + FileSizesName))
@@ -159,13 +168,18 @@ void KvImageCache::ReadFolderLists() {
 void KvImageCache::ForgetStamp(const QString& subfolder, const QString& name) {
     NameValueList dates;
     const QString list = CacheFolder + subfolder + QLatin1Char('/') + FileDatesName;
+    listWrites->WaitFor(list);
     if (dates.Load(list) && dates.Contains(name)) {
         dates.SetValue(name, 0);
         SaveList(dates, list);
     }
 }
 
-void KvImageCache::SaveList(const NameValueList& list, const QString& file) {
+void KvImageCache::SaveList(const NameValueList& list, const QString& file, bool inBackground) {
+    if (inBackground) {
+        listWrites->Write(list.Lines(), file);
+        return;
+    }
     QString error;
     if (!list.Save(file, &error))
         TellStoreFailure(error);

@@ -34,6 +34,10 @@ bool NameValueList::Load(const QString& fileName) {
 }
 
 bool NameValueList::Save(const QString& fileName, QString* error) const {
+    return WriteLines(lines, fileName, error);
+}
+
+bool NameValueList::WriteLines(const QStringList& lines, const QString& fileName, QString* error) {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();

@@ -19,6 +19,9 @@ public:
     // Writes every line followed by CR LF through a temporary file renamed over the target.
     // False when it could not be written; `error` then says why, in a sentence.
     bool Save(const QString& fileName, QString* error = nullptr) const;
+    // Save for lines held elsewhere; safe on any thread.
+    static bool WriteLines(const QStringList& lines, const QString& fileName,
+                           QString* error = nullptr);
 
     int Count() const { return lines.size(); }
     const QStringList& Lines() const { return lines; }

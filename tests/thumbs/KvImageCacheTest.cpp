@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImageSaver.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
@@ -213,6 +215,27 @@ TEST_F(CacheTest, TwoFoldersAlternateAtTheTop) {
     cache.Save();
     EXPECT_TRUE(Read("dirnums.dat").endsWith(twoFirst));
     EXPECT_TRUE(Read("dirnums.dat").startsWith("2\r\n"));
+}
+
+// Leaving a folder hands its lists to the file-writing thread instead of waiting for the
+// disk; they are there once that thread gets to them, and the folder reads them back.
+TEST_F(CacheTest, LeavingAFolderDoesNotWaitForItsListsToBeWritten) {
+    const QString photos = Folder("photos"), empty = Folder("empty");
+    Picture(photos, "x.png");
+    QDir().mkpath(empty);
+    KvImageCache cache(CacheFolder(), &strip);
+    EXPECT_EQ(Visit(cache, photos, {"x.png"}), 1);
+    std::promise<void> release;
+    const auto held = std::make_shared<widgets::JobCount>();
+    widgets::BackgroundWork::instance().startWriting(
+        held, [released = release.get_future().share()] { released.wait(); });
+    Visit(cache, empty, {}); // would never return if it waited for the held thread
+    EXPECT_EQ(Read("dir0/filedates.dat"), "<missing>");
+    release.set_value();
+    held->waitUntilIdle();
+    EXPECT_EQ(Visit(cache, photos, {"x.png"}), 0);
+    cache.Save();
+    EXPECT_TRUE(Read("dir0/filedates.dat").startsWith("x.png="));
 }
 
 TEST_F(CacheTest, NamesDifferingInCaseAndNamesWithEqualsAreKeptApart) {
@@ -447,6 +470,7 @@ TEST_F(CacheTest, EnteringAnotherFolderDropsTheOutstandingWork) {
     for (int i = 0; i < names.size(); ++i)
         cache.GetThumb(big + names[i], strip.addItem());
     cache.EnterFolder(small);
+    cache.Save(); // after the lists of the folder left, written in the background
     QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
     const QStringList before = QDir(CacheFolder() + "dir0").entryList(QDir::Files);
     const QByteArray dates = Read("dir0/filedates.dat");
