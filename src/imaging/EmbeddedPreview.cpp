@@ -27,9 +27,6 @@ bool sameProportions(int width, int height, int imageWidth, int imageHeight) {
     return std::abs(a - b) <= 0.01 * std::max(a, b);
 }
 
-// Enough of a file for its markers before the first scan, EXIF and ICC blocks included.
-constexpr std::size_t kLeadingBytes = 512 * 1024;
-
 // The bytes of the smallest JPEG preview at least `minWidth` × `minHeight` as stored.
 std::vector<std::uint8_t> previewBytes(std::span<const std::uint8_t> jpeg, int minWidth,
                                        int minHeight) {
@@ -84,15 +81,7 @@ std::optional<Image> loadEmbeddedPreview(const std::string& path, int minWidth, 
     try {
         // The previews exiv2 finds lie in the marker segments before the first scan, so only
         // the start of the file is read, not megabytes of image data.
-        std::vector<std::uint8_t> leading = readFileStart(path, kLeadingBytes);
-        if (leading.size() == kLeadingBytes) {
-            try {
-                readJpegHeader(leading);
-            } catch (const ImagingError&) {
-                leading = readFileBytes(path); // metadata longer than the start read
-            }
-        }
-        return decodeEmbeddedPreview(leading, minWidth, minHeight);
+        return decodeEmbeddedPreview(readJpegHead(path), minWidth, minHeight);
     } catch (const ImagingError&) {
         return std::nullopt;
     }

@@ -23,7 +23,7 @@ constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
 }
 
 // Reads up to `count` bytes; a negative count reads the whole file.
-std::vector<std::uint8_t> readFile(const std::string& path, std::int64_t count) {
+FileBytes readFile(const std::string& path, std::int64_t count) {
     // O_NONBLOCK makes opening a FIFO return at once; fstat then refuses it.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
@@ -41,7 +41,7 @@ std::vector<std::uint8_t> readFile(const std::string& path, std::int64_t count) 
         throw ImagingError(ImagingError::Kind::TooLarge,
                            "The file \"" + path + "\" is too large to be an image shown here.");
 
-    std::vector<std::uint8_t> bytes(std::size_t(size), 0);
+    FileBytes bytes(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
@@ -59,11 +59,11 @@ std::vector<std::uint8_t> readFile(const std::string& path, std::int64_t count) 
 
 } // namespace
 
-std::vector<std::uint8_t> readFileBytes(const std::string& path) {
+FileBytes readFileBytes(const std::string& path) {
     return readFile(path, -1);
 }
 
-std::vector<std::uint8_t> readFileStart(const std::string& path, std::size_t count) {
+FileBytes readFileStart(const std::string& path, std::size_t count) {
     return readFile(path, std::int64_t(std::min<std::size_t>(count, kMaxFileBytes)));
 }
 

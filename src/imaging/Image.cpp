@@ -1,34 +1,25 @@
 #include "imaging/Image.h"
 
 #include "imaging/ImagingError.h"
+#include "imaging/LargeBlocks.h"
 #include "imaging/Limits.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
 namespace vistorn::imaging {
 
 namespace {
 
-constexpr std::size_t kHugePage = 2u << 20;
-
 // Zeroed pixel memory. Large blocks come straight from the kernel, already zero and not
-// yet touched, so they are offered transparent huge pages: a full-size photograph then
-// costs dozens of page faults instead of tens of thousands.
+// yet touched, so calloc costs nothing more than malloc for them.
 std::uint8_t* allocatePixels(std::size_t bytes) {
     void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (!memory)
         throw std::bad_alloc();
-    if (bytes >= 4 * kHugePage) {
-        const auto start =
-            (reinterpret_cast<std::uintptr_t>(memory) + kHugePage - 1) & ~(kHugePage - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kHugePage - 1);
-        if (end > start)
-            ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
+    offerHugePages(memory, bytes);
     return static_cast<std::uint8_t*>(memory);
 }
 

@@ -167,6 +167,23 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg) {
     return header;
 }
 
+FileBytes readJpegHead(const std::string& path, JpegHeader* header) {
+    constexpr std::size_t kHeadBytes = 64 * 1024;
+    FileBytes bytes = readFileStart(path, kHeadBytes);
+    JpegHeader found;
+    try {
+        found = readJpegHeader(bytes);
+    } catch (const ImagingError&) {
+        if (bytes.size() < kHeadBytes)
+            throw;
+        bytes = readFileBytes(path);
+        found = readJpegHeader(bytes);
+    }
+    if (header)
+        *header = found;
+    return bytes;
+}
+
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated,
                  bool twoThreads) {
     const JpegHeader header = readJpegHeader(jpeg);

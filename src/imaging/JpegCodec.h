@@ -1,9 +1,11 @@
 #pragma once
 
+#include "imaging/FileBytes.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -19,6 +21,11 @@ struct JpegHeader {
 
 // Reads the frame header; throws ImagingError(Corrupt) when there is none.
 JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
+
+// The start of the JPEG file at `path` with its frame header and the blocks before it
+// (EXIF, ICC): the first 64 KB nearly always, the whole file when larger blocks come first.
+// Throws ImagingError: CannotOpen, or Corrupt when the file has no frame header.
+FileBytes readJpegHead(const std::string& path, JpegHeader* header = nullptr);
 
 // Decodes a JPEG file (grey or colour; not CMYK) into 1 or 3 channels. With a non-zero
 // minimum size, decodes at the smallest DCT scale (1/8 .. 1) that still covers it, which

@@ -120,16 +120,8 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
         return std::nullopt;
     try {
         if (header.format == ImageFormat::Jpeg) {
-            // The frame header and EXIF nearly always lie in the first bytes; a file with
-            // large blocks in front of them is read whole.
-            std::vector<std::uint8_t> bytes = readStart(path);
             JpegHeader jpeg;
-            try {
-                jpeg = readJpegHeader(bytes);
-            } catch (const ImagingError&) {
-                bytes = readFileBytes(path);
-                jpeg = readJpegHeader(bytes);
-            }
+            const FileBytes bytes = readJpegHead(path, &jpeg);
             header.width = jpeg.width;
             header.height = jpeg.height;
             header.channels = jpeg.components == 1 ? 1 : 3;
