@@ -96,16 +96,3 @@ TEST(Resampler, TakesOnlyWhatItCanDoWithoutPremultiplying) {
 
 } // namespace
 } // namespace vistorn::imaging
-#include <chrono>
-TEST(ResamplerTiming, Print) {
-    using namespace vistorn::imaging;
-    const Image p = vistorn::imaging::testing::noisy(1500, 1000);
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        Image a = resampleSeparable(p.rows(), 1200, 800, Filter::Lanczos3);
-        auto t1 = std::chrono::steady_clock::now();
-        Image b = vipsResize(p, 1200, 800, Filter::Lanczos3);
-        auto t2 = std::chrono::steady_clock::now();
-        printf("ours %.1f ms vips %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count(), std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-}
