@@ -86,9 +86,11 @@ bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* t
     if (std::int64_t(image.width()) * image.height() < kMinimumPixels || image.height() < 64 ||
         std::thread::hardware_concurrency() < 2 || isProgressive(jpeg))
         return false;
-    // The lower band starts on a row of blocks, where the upsampler needs no context from
-    // rows it did not decode itself.
-    const int split = (image.height() / 2) / 16 * 16;
+    // The lower band's thread first reads through the upper band's data, which costs about
+    // three quarters of decoding it, so the upper band is the larger one: at 70 % both end
+    // together. The lower band starts on a row of blocks, where the upsampler needs no
+    // context from rows it did not decode itself.
+    const int split = (image.height() * 7 / 10) / 16 * 16;
     BandResult upper, lower;
     std::thread worker;
     try {
