@@ -5,7 +5,7 @@
 
 namespace samples {
 
-// Drawn scenes (Scenes.cpp).
+// Drawn scenes (Scenes.cpp, CoastAndMountainScenes.cpp).
 QImage drawLandscape();
 QImage drawCityAtNight();
 QImage drawStillLife();
