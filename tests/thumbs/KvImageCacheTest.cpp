@@ -1,100 +1,11 @@
-#include "thumbs/KvImageCache.h"
-
-#include "FixtureImages.h"
-#include "TempFolder.h"
-#include "imaging/ImageLoader.h"
-#include "imaging/ImageSaver.h"
-#include "widgets/BackgroundWork.h"
-#include "widgets/ThumbStrip.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSignalSpy>
-#include <QTest>
-#include <future>
-#include <gtest/gtest.h>
-#include <sys/time.h>
+// The thumbnail cache's files: its lists byte for byte, its subfolders, its settings, and
+// what it does with damaged or missing parts.
+#include "CacheTestFixture.h"
 
 using namespace vistorn;
-namespace fixtures = vistorn::imaging::testing;
+using namespace vistorn::test;
 
 namespace {
-
-// Names the cases of a table by their `what`.
-template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
-    return param.param.what;
-}
-
-const QDateTime Taken(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::LocalTime);
-
-// Whole minutes since 1 January 1978 of a local wall-clock time.
-qint64 Minutes(const QDateTime& local) {
-    return QDate(1978, 1, 1).daysTo(local.date()) * 1440 + local.time().hour() * 60 +
-           local.time().minute();
-}
-
-void SetModified(const QString& path, const QDateTime& when) {
-    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
-}
-
-class CacheTest : public ::testing::Test {
-protected:
-    QString CacheFolder() const { return root.path() + QStringLiteral("cache/"); }
-    QString Folder(const QString& name) const { return root.path() + name + QLatin1Char('/'); }
-
-    // A real picture of its own size, so thumbnails of different images differ.
-    QString Picture(const QString& folder, const QString& name, int width = 120,
-                    int height = 80) const {
-        QDir().mkpath(folder);
-        const QString path = folder + name;
-        const std::string extension = imaging::extensionOf(name.toStdString());
-        fixtures::writeBytes(path.toStdString(),
-                             imaging::encodeImage(fixtures::noisy(width, height),
-                                                  imaging::canWriteExtension(extension)
-                                                      ? extension
-                                                      : std::string("jpg")));
-        SetModified(path, Taken);
-        return path;
-    }
-
-    // Opens the folder as the image group does and waits until it is filled;
-    // returns how many thumbnails had to be made.
-    int Visit(KvImageCache& cache, const QString& folder, const QStringList& names) {
-        QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
-        cache.EnterFolder(folder);
-        strip.clear();
-        for (const QString& name : names)
-            cache.GetThumb(folder + name, strip.addItem());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Busy(); }, 60000));
-        return int(made.count());
-    }
-
-    QByteArray Read(const QString& relative) const {
-        QFile file(CacheFolder() + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    QByteArray Header(qint64 next, qint64 total, int width = 96, int height = 96, int quality = 82,
-                      qint64 max = 100000000) const {
-        return QStringLiteral("%1\r\n%2\r\n%3\r\n%4\r\n%5\r\n%6\r\n")
-            .arg(next)
-            .arg(total)
-            .arg(max)
-            .arg(width)
-            .arg(height)
-            .arg(quality)
-            .toUtf8();
-    }
-
-    qint64 SizeOf(const QString& relative) const {
-        return QFileInfo(CacheFolder() + relative).size();
-    }
-
-    test::TempFolder root;
-    widgets::ThumbStrip strip;
-};
 
 TEST_F(CacheTest, FirstRunWritesAnEmptyCache) {
     KvImageCache cache(CacheFolder(), &strip);
@@ -215,27 +126,6 @@ TEST_F(CacheTest, TwoFoldersAlternateAtTheTop) {
     cache.Save();
     EXPECT_TRUE(Read("dirnums.dat").endsWith(twoFirst));
     EXPECT_TRUE(Read("dirnums.dat").startsWith("2\r\n"));
-}
-
-// Leaving a folder hands its lists to the file-writing thread instead of waiting for the
-// disk; they are there once that thread gets to them, and the folder reads them back.
-TEST_F(CacheTest, LeavingAFolderDoesNotWaitForItsListsToBeWritten) {
-    const QString photos = Folder("photos"), empty = Folder("empty");
-    Picture(photos, "x.png");
-    QDir().mkpath(empty);
-    KvImageCache cache(CacheFolder(), &strip);
-    EXPECT_EQ(Visit(cache, photos, {"x.png"}), 1);
-    std::promise<void> release;
-    const auto held = std::make_shared<widgets::JobCount>();
-    widgets::BackgroundWork::instance().startWriting(
-        held, [released = release.get_future().share()] { released.wait(); });
-    Visit(cache, empty, {}); // would never return if it waited for the held thread
-    EXPECT_EQ(Read("dir0/filedates.dat"), "<missing>");
-    release.set_value();
-    held->waitUntilIdle();
-    EXPECT_EQ(Visit(cache, photos, {"x.png"}), 0);
-    cache.Save();
-    EXPECT_TRUE(Read("dir0/filedates.dat").startsWith("x.png="));
 }
 
 TEST_F(CacheTest, NamesDifferingInCaseAndNamesWithEqualsAreKeptApart) {
@@ -455,57 +345,6 @@ TEST_F(CacheTest, AnImageWithoutAReadableTimeIsShownUncached) {
     EXPECT_EQ(cache.GetThumb(photos + "gone.jpg", strip.addItem()), QString());
     EXPECT_FALSE(cache.Busy());
     EXPECT_EQ(strip.itemSource(0), photos + "gone.jpg");
-}
-
-TEST_F(CacheTest, EnteringAnotherFolderDropsTheOutstandingWork) {
-    const QString big = Folder("big"), small = Folder("small");
-    QStringList names;
-    for (int i = 0; i < 8; ++i) {
-        names << QStringLiteral("p%1.jpg").arg(i);
-        Picture(big, names.last(), 1600, 1200);
-    }
-    Picture(small, "s.png");
-    KvImageCache cache(CacheFolder(), &strip);
-    cache.EnterFolder(big);
-    for (int i = 0; i < names.size(); ++i)
-        cache.GetThumb(big + names[i], strip.addItem());
-    cache.EnterFolder(small);
-    cache.Save(); // after the lists of the folder left, written in the background
-    QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
-    const QStringList before = QDir(CacheFolder() + "dir0").entryList(QDir::Files);
-    const QByteArray dates = Read("dir0/filedates.dat");
-    cache.WaitForWorkers();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(made.count(), 0);
-    EXPECT_FALSE(cache.Busy());
-    EXPECT_EQ(QDir(CacheFolder() + "dir0").entryList(QDir::Files), before);
-    EXPECT_EQ(Read("dir0/filedates.dat"), dates);
-    EXPECT_EQ(cache.FileDates.Count(), 0);
-    EXPECT_EQ(Visit(cache, small, {"s.png"}), 1);
-}
-
-TEST_F(CacheTest, ReleasingDuringAFillKeepsWhatWasMade) {
-    const QString big = Folder("big");
-    QStringList names;
-    for (int i = 0; i < 8; ++i) {
-        names << QStringLiteral("p%1.jpg").arg(i);
-        Picture(big, names.last(), 1600, 1200);
-    }
-    {
-        KvImageCache cache(CacheFolder(), &strip);
-        cache.EnterFolder(big);
-        for (const QString& name : names)
-            cache.GetThumb(big + name, strip.addItem());
-    } // destroyed while filling
-    NameValueList dates, sizes;
-    dates.Load(CacheFolder() + "dir0/filedates.dat");
-    sizes.Load(CacheFolder() + "dir0/filesizes.dat");
-    const int kept = dates.Count();
-    EXPECT_EQ(sizes.Count(), kept);
-    EXPECT_EQ(QDir(CacheFolder() + "dir0").entryList({"*.jpg"}, QDir::Files).size(), kept);
-    KvImageCache cache(CacheFolder(), &strip);
-    EXPECT_EQ(Visit(cache, big, names), names.size() - kept);
 }
 
 } // namespace
