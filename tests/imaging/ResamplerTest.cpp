@@ -6,6 +6,7 @@
 #include "imaging/VipsBackend.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vistorn::imaging {
 namespace {
@@ -50,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AgainstVips,
                                            Case{375, 250, 128, 85, 1, Filter::Lanczos3, 45},
                                            Case{200, 150, 613, 460, 3, Filter::Lanczos3, 35},
                                            Case{640, 480, 320, 240, 3, Filter::Linear, 45},
-                                           Case{90, 70, 250, 40, 1, Filter::Linear, 35}));
+                                           Case{90, 70, 250, 40, 1, Filter::Linear, 35}),
+                         [](const auto& param) {
+                             const Case& c = param.param;
+                             return std::to_string(c.fromWidth) + "x" +
+                                    std::to_string(c.fromHeight) + "To" +
+                                    std::to_string(c.toWidth) + "x" + std::to_string(c.toHeight) +
+                                    (c.channels == 1 ? "Grey" : "Rgb") +
+                                    (c.filter == Filter::Lanczos3 ? "Lanczos" : "Linear");
+                         });
 
 // A flat colour stays flat at every size: the weights of each pixel add up to one.
 TEST(Resampler, KeepsAFlatColourExactly) {

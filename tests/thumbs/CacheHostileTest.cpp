@@ -1,5 +1,6 @@
 // The thumbnail cache against what it finds on disk: damaged thumbnails, a second copy of
 // the program on the same cache, and file names that are not UTF-8.
+#include "CacheTestFixture.h"
 #include "FixtureImages.h"
 #include "TempFolder.h"
 #include "imaging/ImageLoader.h"
@@ -42,18 +43,11 @@ protected:
     // Enters the folder, asks for every thumbnail and waits; returns how many were made.
     int Visit(KvImageCache& cache, widgets::ThumbStrip& items, const QString& folder,
               const QStringList& names) {
-        QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
-        cache.EnterFolder(folder);
-        items.clear();
-        for (const QString& name : names)
-            cache.GetThumb(folder + name, items.addItem());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Busy(); }, 60000));
-        return int(made.count());
+        return test::VisitFolder(cache, items, folder, names);
     }
 
     QByteArray Read(const QString& relative) const {
-        QFile file(CacheFolder() + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        return test::ReadFile(CacheFolder() + relative);
     }
 
     test::TempFolder root;

@@ -22,6 +22,25 @@ namespace vistorn::test {
 
 namespace fixtures = vistorn::imaging::testing;
 
+// Enters the folder as the image group does, asks for every thumbnail into a cleared
+// strip and waits until the folder is filled; returns how many thumbnails were made.
+inline int VisitFolder(KvImageCache& cache, widgets::ThumbStrip& strip, const QString& folder,
+                       const QStringList& names) {
+    QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
+    cache.EnterFolder(folder);
+    strip.clear();
+    for (const QString& name : names)
+        cache.GetThumb(folder + name, strip.addItem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Busy(); }, 60000));
+    return int(made.count());
+}
+
+// The file's bytes, or "<missing>".
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 // Names the cases of a table by their `what`.
 template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
     return param.param.what;
@@ -63,19 +82,10 @@ protected:
     // Opens the folder as the image group does and waits until it is filled;
     // returns how many thumbnails had to be made.
     int Visit(KvImageCache& cache, const QString& folder, const QStringList& names) {
-        QSignalSpy made(&cache, &KvImageCache::thumbnailMade);
-        cache.EnterFolder(folder);
-        strip.clear();
-        for (const QString& name : names)
-            cache.GetThumb(folder + name, strip.addItem());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !cache.Busy(); }, 60000));
-        return int(made.count());
+        return VisitFolder(cache, strip, folder, names);
     }
 
-    QByteArray Read(const QString& relative) const {
-        QFile file(CacheFolder() + relative);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray Read(const QString& relative) const { return ReadFile(CacheFolder() + relative); }
 
     QByteArray Header(qint64 next, qint64 total, int width = 96, int height = 96, int quality = 82,
                       qint64 max = 100000000) const {
