@@ -6,7 +6,8 @@
 // The lists change on the UI thread only. Thumbnails that must be made are made
 // and written by ThumbnailJobs on the background pool; the results come back to
 // the UI thread, which records them in the lists and hands them to the strip.
-// Entering another folder, clearing and resizing drop the outstanding work.
+// Entering another folder, clearing and resizing drop the outstanding work. The lists
+// of a folder left are written on the file-writing thread (ListWrites), from copies.
 
 #include "imaging/Geometry.h"
 #include "thumbs/ListWrites.h"
