@@ -61,24 +61,31 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AgainstVips,
                                     (c.filter == Filter::Lanczos3 ? "Lanczos" : "Linear");
                          });
 
-// A flat colour stays flat at every size: the weights of each pixel add up to one.
+// A flat colour stays flat at every size, from every size, one pixel wide or high
+// included: the weights of each pixel add up to one, also where the window is cut by an edge.
 TEST(Resampler, KeepsAFlatColourExactly) {
-    Image flat(457, 311, 3);
-    for (int y = 0; y < flat.height(); ++y)
-        for (int x = 0; x < flat.width(); ++x) {
-            std::uint8_t* p = flat.pixel(x, y);
-            p[0] = 255;
-            p[1] = 128;
-            p[2] = 1;
-        }
-    const std::pair<int, int> sizes[] = {{1, 1}, {13, 7}, {200, 311}, {457, 100}, {999, 640}};
-    for (const auto& [width, height] : sizes) {
-        const Image out = resampleSeparable(flat.rows(), width, height, Filter::Lanczos3);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
+    struct Resize {
+        int fromWidth, fromHeight, toWidth, toHeight;
+    };
+    const Resize resizes[] = {{457, 311, 1, 1},     {457, 311, 13, 7},    {457, 311, 200, 311},
+                              {457, 311, 457, 100}, {457, 311, 999, 640}, {1, 1, 5, 5},
+                              {7, 1, 1, 1},         {1, 7, 3, 20},        {2, 2, 1, 1}};
+    for (const Resize& r : resizes) {
+        Image flat(r.fromWidth, r.fromHeight, 3);
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x) {
+                std::uint8_t* p = flat.pixel(x, y);
+                p[0] = 255;
+                p[1] = 128;
+                p[2] = 1;
+            }
+        const Image out = resampleSeparable(flat.rows(), r.toWidth, r.toHeight, Filter::Lanczos3);
+        for (int y = 0; y < r.toHeight; ++y)
+            for (int x = 0; x < r.toWidth; ++x) {
                 const std::uint8_t* p = out.pixel(x, y);
                 ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 128, 1}))
-                    << width << " x " << height << " at " << x << ", " << y;
+                    << r.fromWidth << " x " << r.fromHeight << " to " << r.toWidth << " x "
+                    << r.toHeight << " at " << x << ", " << y;
             }
     }
 }
