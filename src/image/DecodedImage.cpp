@@ -2,6 +2,7 @@
 
 #include "imaging/EmbeddedPreview.h"
 #include "imaging/Imaging.h"
+#include "imaging/RawDecoder.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "widgets/BackgroundWork.h"
 #include "widgets/NativeNames.h"
@@ -50,6 +51,17 @@ Preview decodeFitted(const std::string& nativePath, const QSize& box,
     } catch (const imaging::ImagingError&) {
         return {}; // the full decode reports the error
     }
+}
+
+// A raw file's quick picture is only ever the camera's own preview: developing the raw is
+// the full decode's work, and a second development beside it would double the wait.
+Preview rawPreview(const std::string& nativePath, const QSize& box) {
+    std::optional<imaging::Image> preview =
+        imaging::loadCameraRawPreview(nativePath, box.width(), box.height());
+    if (!preview)
+        return {};
+    const QSize size(preview->width(), preview->height());
+    return {std::move(*preview), size};
 }
 
 // The picture's size as shown, after its EXIF orientation.
@@ -107,7 +119,9 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
             addEmbeddedPreview(promise, native, previewBox, *header);
         // The reduced decode shows at once, drawn smoothly, while it is resampled with the
         // Lanczos filter to the fitted size.
-        Preview reduced = decodeFitted(native, previewBox, header, false);
+        Preview reduced = header->format == imaging::ImageFormat::CameraRaw
+                              ? rawPreview(native, previewBox)
+                              : decodeFitted(native, previewBox, header, false);
         const QSize fullSize = reduced.fullSize;
         const imaging::Size fit = imaging::fitInto(fullSize.width(), fullSize.height(),
                                                    previewBox.width(), previewBox.height());

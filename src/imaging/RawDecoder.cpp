@@ -1,5 +1,7 @@
 #include "imaging/RawDecoder.h"
 
+#include "imaging/FileBytes.h"
+#include "imaging/Geometry.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/Limits.h"
@@ -110,6 +112,21 @@ Image decodeCameraRaw(std::span<const std::uint8_t> bytes, int minWidth, int min
     Image image = fromProcessed(*processed);
     image.setSourceDepth(8 * processed->colors);
     return image;
+}
+
+std::optional<Image> loadCameraRawPreview(const std::string& path, int minWidth, int minHeight) {
+    try {
+        fileSizeOf(path); // a regular file: LibRaw would block on a FIFO
+    } catch (const ImagingError&) {
+        return std::nullopt;
+    }
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS)
+        return std::nullopt;
+    std::optional<Image> preview = embeddedPreview(*raw, minWidth, minHeight);
+    if (!preview)
+        return std::nullopt;
+    return applyOrientation(*preview, orientationOfFlip(raw->imgdata.sizes.flip));
 }
 
 } // namespace vistorn::imaging

@@ -3,7 +3,9 @@
 #include "imaging/Image.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace vistorn::imaging {
 
@@ -11,5 +13,10 @@ namespace vistorn::imaging {
 // when it covers that size, which is many times faster than developing the raw data.
 // The camera's orientation is reported in the image, not applied.
 Image decodeCameraRaw(std::span<const std::uint8_t> bytes, int minWidth = 0, int minHeight = 0);
+
+// Only the embedded JPEG preview of the raw file at `path`, when it covers `minWidth` ×
+// `minHeight` as shown, turned upright; nothing otherwise, and nothing is developed. LibRaw
+// reads the file's header and the preview, not the whole file.
+std::optional<Image> loadCameraRawPreview(const std::string& path, int minWidth, int minHeight);
 
 } // namespace vistorn::imaging

@@ -5,6 +5,7 @@
 #include "image/DecodedImage.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/RawDecoder.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFuture>
@@ -123,6 +124,19 @@ TEST(DecodeLater, APngIsDecodedOnceAtFullSize) {
     ASSERT_EQ(results.size(), 1);
     ASSERT_TRUE(results.first().picture);
     EXPECT_EQ(results.first().shown.size(), QSize(800, 600));
+}
+
+// A raw file without a preview is developed by the full decode alone, not a second time
+// beside it for the quick picture.
+TEST(DecodeLater, ARawFileWithoutAPreviewIsDevelopedOnce) {
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("photo.raw"));
+    fixtures::writeBytes(path.toStdString(), fixtures::headerlessRaw());
+    EXPECT_FALSE(imaging::loadCameraRawPreview(path.toStdString(), 200, 150));
+    const QList<DecodedImage> results = DecodeLater(path, QSize(200, 150)).results();
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_TRUE(results.first().picture);
+    EXPECT_EQ(results.first().picture->width(), 1632);
 }
 
 } // namespace

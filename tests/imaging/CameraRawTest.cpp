@@ -8,19 +8,10 @@
 namespace vistorn::imaging {
 namespace {
 
-constexpr std::size_t kHeaderlessRawSize = 1976352; // 1632 × 1211 sensor, 8-bit
-
-std::vector<std::uint8_t> headerlessRaw(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = std::uint8_t((i * 7 + (i / 2048) * 13) % 256);
-    return bytes;
-}
-
 TEST(CameraRaw, DecodesAtFullAndReducedSize) {
     testing::TempDir dir;
     const std::string path = dir.file("photo.raw");
-    testing::writeBytes(path, headerlessRaw(kHeaderlessRawSize));
+    testing::writeBytes(path, testing::headerlessRaw());
     const Image full = loadImage(path);
     EXPECT_EQ(full.width(), 1632);
     EXPECT_GT(full.height(), 1200);
@@ -41,7 +32,7 @@ TEST(CameraRaw, DecodesAtFullAndReducedSize) {
 TEST(CameraRaw, UnknownDataWithARawExtensionIsAnError) {
     testing::TempDir dir;
     const std::string path = dir.file("photo.nef");
-    testing::writeBytes(path, headerlessRaw(kHeaderlessRawSize - 1000));
+    testing::writeBytes(path, testing::headerlessRaw(testing::headerlessRaw().size() - 1000));
     EXPECT_THROW(loadImage(path), ImagingError);
 }
 

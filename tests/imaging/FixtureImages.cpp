@@ -82,6 +82,13 @@ void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+std::vector<std::uint8_t> headerlessRaw(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t((i * 7 + (i / 2048) * 13) % 256);
+    return bytes;
+}
+
 double psnr(const Image& a, const Image& b) {
     double sum = 0;
     const std::size_t rowBytes = std::size_t(a.width()) * std::size_t(a.channels());

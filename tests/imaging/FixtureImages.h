@@ -30,6 +30,11 @@ Image blocks(int width, int height, int colours);
 // Gradient plus deterministic noise: lots of fine detail for the JPEG encoder.
 Image noisy(int width, int height);
 
+// A headerless camera raw file: LibRaw knows some early cameras by the exact size of their
+// files, and this one's size (1,976,352 bytes) is a 1632 × 1211 sensor at 8 bits. It
+// carries no preview.
+std::vector<std::uint8_t> headerlessRaw(std::size_t size = 1976352);
+
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
