@@ -111,16 +111,14 @@ Image resample(const Image& image, int width, int height, Filter filter) {
     checkNewSize(width, height);
     if (width == image.width() && height == image.height())
         return image;
-    if (separableResamplerTakes(image.channels(), filter)) {
-        Image result = resampleSeparable(image.rows(), width, height, filter);
-        result.metadata() = image.metadata();
-        result.setOrientation(image.orientation());
+    if (filter == Filter::None) {
+        Image result = image.withSameMetadata(width, height, image.channels());
+        pickNearest(image.rows(), result);
         return result;
     }
-    if (filter != Filter::None)
-        return vipsResize(image, width, height, filter);
-    Image result = image.withSameMetadata(width, height, image.channels());
-    pickNearest(image.rows(), result);
+    Image result = resample(image.rows(), width, height, filter);
+    result.metadata() = image.metadata();
+    result.setOrientation(image.orientation());
     return result;
 }
 

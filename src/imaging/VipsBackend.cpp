@@ -349,13 +349,6 @@ Image vipsResize(const PixelRows& rows, int width, int height, Filter filter,
     }
 }
 
-Image vipsResize(const Image& image, int width, int height, Filter filter) {
-    Image result = vipsResize(image.rows(), width, height, filter);
-    result.metadata() = image.metadata();
-    result.setOrientation(image.orientation());
-    return result;
-}
-
 Image vipsRotate(const Image& image, double degreesCounterClockwise,
                  std::array<std::uint8_t, 4> background) {
     ensureVipsStarted();

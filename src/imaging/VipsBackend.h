@@ -52,9 +52,8 @@ struct VipsSaveOptions {
 std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
                                      const VipsSaveOptions& options);
 
-Image vipsResize(const Image& image, int width, int height, Filter filter);
-// The same straight from rows owned elsewhere, without copying them; no metadata. `stop`,
-// when given, is asked as the rows are made; true ends the resize with ImagingError.
+// Resizes rows owned elsewhere, without copying them; no metadata. `stop`, when given, is
+// asked as the rows are made; true ends the resize with ImagingError.
 Image vipsResize(const PixelRows& rows, int width, int height, Filter filter,
                  const std::function<bool()>& stop = {});
 Image vipsRotate(const Image& image, double degreesCounterClockwise,

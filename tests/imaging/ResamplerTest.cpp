@@ -38,7 +38,7 @@ TEST_P(AgainstVips, GivesTheSamePicture) {
     const Case c = GetParam();
     const Image picture = detailed(c.fromWidth, c.fromHeight, c.channels);
     const Image ours = resampleSeparable(picture.rows(), c.toWidth, c.toHeight, c.filter);
-    const Image theirs = vipsResize(picture, c.toWidth, c.toHeight, c.filter);
+    const Image theirs = vipsResize(picture.rows(), c.toWidth, c.toHeight, c.filter);
     ASSERT_EQ(ours.width(), c.toWidth);
     ASSERT_EQ(ours.height(), c.toHeight);
     ASSERT_EQ(ours.channels(), c.channels);
@@ -98,7 +98,7 @@ TEST(Resampler, LeavesAnAxisAtItsSizeUntouched) {
                                       picture),
               0);
     const Image halved = resampleSeparable(picture.rows(), 64, 24, Filter::Lanczos3);
-    const Image halvedByVips = vipsResize(picture, 64, 24, Filter::Lanczos3);
+    const Image halvedByVips = vipsResize(picture.rows(), 64, 24, Filter::Lanczos3);
     EXPECT_GE(fixtures::psnr(halved, halvedByVips), 35.0);
 }
 
