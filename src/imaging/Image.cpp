@@ -19,7 +19,7 @@ std::uint8_t* allocatePixels(std::size_t bytes) {
     void* memory = std::calloc(bytes == 0 ? 1 : bytes, 1);
     if (!memory)
         throw std::bad_alloc();
-    offerHugePages(memory, bytes);
+    prepareForWriting(memory, bytes);
     return static_cast<std::uint8_t*>(memory);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Large blocks of memory for pixels and file contents. A block of many megabytes comes
 // straight from the kernel untouched; offered transparent huge pages, it then costs dozens
-// of page faults instead of tens of thousands as it is first written.
+// of page faults instead of tens of thousands as it is first written. A block of a few
+// megabytes is mapped whole in one call instead.
 
 #include <cstddef>
 #include <new>
@@ -9,18 +10,19 @@
 
 namespace vistorn::imaging {
 
-// Asks for huge pages over the whole 2 MB pages inside the block; small blocks are left.
-void offerHugePages(void* memory, std::size_t bytes) noexcept;
+// Readies a block that is about to be written: huge pages over the whole 2 MB pages inside
+// a large one, every page mapped at once in a mid-sized one; small blocks are left.
+void prepareForWriting(void* memory, std::size_t bytes) noexcept;
 
 // An allocator for a vector that is filled right after it is sized: its elements are left
-// uninitialised instead of zeroed, and large blocks are offered huge pages.
+// uninitialised instead of zeroed, and large blocks are readied for writing.
 template <typename T> struct FillAllocator {
     using value_type = T;
     FillAllocator() = default;
     template <typename U> FillAllocator(const FillAllocator<U>&) noexcept {}
     T* allocate(std::size_t count) {
         void* memory = ::operator new(count * sizeof(T));
-        offerHugePages(memory, count * sizeof(T));
+        prepareForWriting(memory, count * sizeof(T));
         return static_cast<T*>(memory);
     }
     void deallocate(T* memory, std::size_t) noexcept { ::operator delete(memory); }

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PAIRED_RGB_STEPS 1
+#endif
 #include <numbers>
 #include <vector>
 
@@ -37,6 +42,7 @@ struct Weights {
     std::vector<int> count;
     std::vector<std::int32_t> weight;
     int taps = 0;
+    bool fitsSixteenBits = true; // every weight, for the paired multiply
 };
 
 Weights weightsFor(int inSize, int outSize, Filter filter) {
@@ -71,8 +77,10 @@ Weights weightsFor(int inSize, int outSize, Filter filter) {
             out[0] = 1 << kWeightBits;
             continue;
         }
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < count; ++k) {
             out[k] = std::int32_t(std::lround(exact[std::size_t(k)] / sum * (1 << kWeightBits)));
+            weights.fitsSixteenBits = weights.fitsSixteenBits && std::abs(out[k]) < 32768;
+        }
     }
     return weights;
 }
@@ -83,45 +91,85 @@ std::uint8_t toByte(std::int32_t sum) {
 
 // One row across: each output pixel from `taps` neighbouring input pixels.
 template <int Channels>
-void resampleRow(const std::uint8_t* in, std::uint8_t* out, int width, const Weights& weights) {
-    for (int x = 0; x < width; ++x) {
+void resamplePixels(const std::uint8_t* in, std::uint8_t* out, int from, int to,
+                    const Weights& weights) {
+    for (int x = from; x < to; ++x) {
         const std::int32_t* w = &weights.weight[std::size_t(x) * std::size_t(weights.taps)];
-        const std::uint8_t* from = in + std::size_t(weights.first[std::size_t(x)]) * Channels;
+        const std::uint8_t* pixel = in + std::size_t(weights.first[std::size_t(x)]) * Channels;
         std::int32_t sum[Channels] = {};
         const int count = weights.count[std::size_t(x)];
         for (int k = 0; k < count; ++k)
             for (int c = 0; c < Channels; ++c)
-                sum[c] += w[k] * from[k * Channels + c];
+                sum[c] += w[k] * pixel[k * Channels + c];
         for (int c = 0; c < Channels; ++c)
             out[x * Channels + c] = toByte(sum[c]);
     }
 }
 
-void resampleRows(const PixelRows& rows, Image& across, int first, int last,
-                  const Weights& weights) {
-    for (int y = first; y < last; ++y) {
-        const std::uint8_t* in = rows.data + rows.stride * std::size_t(y);
-        if (rows.channels == 1)
-            resampleRow<1>(in, across.row(y), across.width(), weights);
-        else
-            resampleRow<3>(in, across.row(y), across.width(), weights);
+#ifdef PAIRED_RGB_STEPS
+// The same for RGB, two input pixels a step: their bytes spread to 16 bits in pairs (R0 R1,
+// G0 G1, B0 B1) and multiplied with the pair of weights in one instruction. Each step loads
+// 8 bytes, two past the pair, so the last pixels of a row, whose window ends within three
+// pixels of its end, go the plain way. The sums, and so the bytes, are the same.
+[[gnu::target("ssse3")]] void resampleRgbPixels(const std::uint8_t* in, std::uint8_t* out,
+                                                int inWidth, int width, const Weights& weights) {
+    const __m128i spread = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1);
+    const __m128i half = _mm_set1_epi32(1 << (kWeightBits - 1));
+    int x = 0;
+    for (; x < width; ++x) {
+        const int first = weights.first[std::size_t(x)];
+        const int count = weights.count[std::size_t(x)];
+        if (first + count + 2 > inWidth)
+            break; // the windows only move right: the rest are near the end
+        const std::int32_t* w = &weights.weight[std::size_t(x) * std::size_t(weights.taps)];
+        const std::uint8_t* pixel = in + std::size_t(first) * 3;
+        __m128i sum = _mm_setzero_si128();
+        for (int k = 0; k < count; k += 2) {
+            const std::uint32_t second = k + 1 < count ? std::uint32_t(w[k + 1]) : 0;
+            const __m128i pair =
+                _mm_set1_epi32(std::int32_t((second << 16) | (std::uint32_t(w[k]) & 0xFFFFu)));
+            const __m128i bytes = _mm_shuffle_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + 3 * k)), spread);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(bytes, pair));
+        }
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kWeightBits);
+        sum = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+        const std::uint32_t rgb = std::uint32_t(_mm_cvtsi128_si32(sum));
+        std::memcpy(out + std::size_t(x) * 3, &rgb, 3);
     }
+    resamplePixels<3>(in, out, x, width, weights);
+}
+#endif
+
+void resampleRow(const std::uint8_t* in, int inWidth, std::uint8_t* out, int width, int channels,
+                 const Weights& weights) {
+    if (channels == 1) {
+        resamplePixels<1>(in, out, 0, width, weights);
+        return;
+    }
+#ifdef PAIRED_RGB_STEPS
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3 && weights.fitsSixteenBits) {
+        resampleRgbPixels(in, out, inWidth, width, weights);
+        return;
+    }
+#endif
+    (void)inWidth;
+    resamplePixels<3>(in, out, 0, width, weights);
 }
 
-// One output row down: a weighted sum of whole input rows, which the compiler vectorises.
-void resampleColumns(const Image& across, std::uint8_t* out, int y, const Weights& weights,
-                     std::vector<std::int32_t>& sums) {
-    const std::size_t bytes = std::size_t(across.width()) * std::size_t(across.channels());
-    std::fill(sums.begin(), sums.end(), 0);
-    const std::int32_t* w = &weights.weight[std::size_t(y) * std::size_t(weights.taps)];
-    const int first = weights.first[std::size_t(y)];
-    const int count = weights.count[std::size_t(y)];
+// One output row down: a weighted sum of whole rows across, which the compiler vectorises.
+#ifdef PAIRED_RGB_STEPS
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void resampleColumns(const std::uint8_t* const* across, std::size_t bytes, std::uint8_t* out,
+                const std::int32_t* w, int count, std::int32_t* sums) {
+    std::fill(sums, sums + bytes, 0);
     for (int k = 0; k < count; ++k) {
-        const std::uint8_t* in = across.row(first + k);
+        const std::uint8_t* in = across[k];
         const std::int32_t weight = w[k];
-        std::int32_t* sum = sums.data();
         for (std::size_t i = 0; i < bytes; ++i)
-            sum[i] += weight * in[i];
+            sums[i] += weight * in[i];
     }
     for (std::size_t i = 0; i < bytes; ++i)
         out[i] = toByte(sums[i]);
@@ -135,27 +183,38 @@ bool separableResamplerTakes(int channels, Filter filter) noexcept {
 }
 
 Image resampleSeparable(const PixelRows& rows, int width, int height, Filter filter,
-                        const std::function<bool()>& stop) {
+                        const std::function<bool()>& stop,
+                        const std::function<void(int)>& waitForRows) {
     if (rows.empty() || width <= 0 || height <= 0 ||
         !separableResamplerTakes(rows.channels, filter))
         throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
     const Weights across = weightsFor(rows.width, width, filter);
     const Weights down = weightsFor(rows.height, height, filter);
-    Image middle(width, rows.height, rows.channels);
+    // Only the rows across that the next output row reads are kept, in a ring: the windows
+    // move down the picture, never back.
+    const int ringRows = std::min(down.taps, rows.height);
+    Image ring(width, ringRows, rows.channels);
     Image result(width, height, rows.channels);
-    std::vector<std::int32_t> sums(std::size_t(width) * std::size_t(rows.channels));
-    // Rows across are made just before the first output row that needs them, in bands, so
-    // a caller that gives up is heard from soon.
+    const std::size_t bytes = std::size_t(width) * std::size_t(rows.channels);
+    std::vector<std::int32_t> sums(bytes);
+    std::vector<const std::uint8_t*> window(std::size_t(down.taps));
     int madeAcross = 0;
     for (int y = 0; y < height; ++y) {
         if (y % kRowsPerBand == 0 && stop && stop())
             throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
-        const int needed = down.first[std::size_t(y)] + down.count[std::size_t(y)];
-        if (needed > madeAcross) {
-            resampleRows(rows, middle, madeAcross, needed, across);
-            madeAcross = needed;
+        const int first = down.first[std::size_t(y)];
+        const int count = down.count[std::size_t(y)];
+        if (first + count > madeAcross) {
+            if (waitForRows)
+                waitForRows(first + count);
+            for (; madeAcross < first + count; ++madeAcross)
+                resampleRow(rows.data + rows.stride * std::size_t(madeAcross), rows.width,
+                            ring.row(madeAcross % ringRows), width, rows.channels, across);
         }
-        resampleColumns(middle, result.row(y), y, down, sums);
+        for (int k = 0; k < count; ++k)
+            window[std::size_t(k)] = ring.row((first + k) % ringRows);
+        resampleColumns(window.data(), bytes, result.row(y),
+                        &down.weight[std::size_t(y) * std::size_t(down.taps)], count, sums.data());
     }
     return result;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Separable resampling of 8-bit pixels with fixed-point weights: each output pixel is a
 // weighted sum of the input pixels under a Lanczos 3 or triangle window, stretched by the
-// reduction so that every input pixel counts. Rows first, then columns, with an 8-bit
-// image between the two passes.
+// reduction so that every input pixel counts. Rows first, then columns, with the few 8-bit
+// rows across that the next output row reads kept between the two passes.
 
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
@@ -17,7 +17,11 @@ bool separableResamplerTakes(int channels, Filter filter) noexcept;
 
 // Resamples `rows` to width × height. `stop`, when given, is asked between bands of rows;
 // when it answers true the work ends with an ImagingError, as for the resample in Geometry.h.
+// `waitForRows`, when given, is called with a count of input rows before the first of them
+// is read, for rows still being decoded on another thread: it returns once that many are
+// there, or throws.
 Image resampleSeparable(const PixelRows& rows, int width, int height, Filter filter,
-                        const std::function<bool()>& stop = {});
+                        const std::function<bool()>& stop = {},
+                        const std::function<void(int)>& waitForRows = {});
 
 } // namespace vistorn::imaging

@@ -102,6 +102,29 @@ TEST(Resampler, LeavesAnAxisAtItsSizeUntouched) {
     EXPECT_GE(fixtures::psnr(halved, halvedByVips), 35.0);
 }
 
+// RGB takes a faster path than grey, two pixels a step, and the plain one near the end of a
+// row; each channel must still come out as it would alone, byte for byte.
+TEST(Resampler, ResamplesEachColourAsItWouldAlone) {
+    const Image picture = fixtures::noisy(301, 40);
+    for (const Size to : {Size{120, 30}, Size{300, 40}, Size{7, 5}, Size{500, 60}}) {
+        for (const Filter filter : {Filter::Lanczos3, Filter::Linear}) {
+            SCOPED_TRACE(std::to_string(to.width) + (filter == Filter::Linear ? " linear" : ""));
+            const Image rgb = resampleSeparable(picture.rows(), to.width, to.height, filter);
+            for (int c = 0; c < 3; ++c) {
+                Image plane(picture.width(), picture.height(), 1);
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        *plane.pixel(x, y) = picture.pixel(x, y)[c];
+                const Image alone = resampleSeparable(plane.rows(), to.width, to.height, filter);
+                for (int y = 0; y < to.height; ++y)
+                    for (int x = 0; x < to.width; ++x)
+                        ASSERT_EQ(rgb.pixel(x, y)[c], *alone.pixel(x, y))
+                            << "channel " << c << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Resampler, TakesOnlyWhatItCanDoWithoutPremultiplying) {
     EXPECT_TRUE(separableResamplerTakes(3, Filter::Lanczos3));
     EXPECT_TRUE(separableResamplerTakes(1, Filter::Linear));
