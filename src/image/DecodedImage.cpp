@@ -31,16 +31,14 @@ DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
     }
 }
 
-// A reduced decode fitted into `box`, resampled to the fitted size unless `exactFit` is
-// false: then it keeps the size it was decoded at, never below the fitted size.
+// A reduced decode resampled to the size fitted into `box`.
 Preview decodeFitted(const std::string& nativePath, const QSize& box,
-                     const std::optional<imaging::ImageHeader>& header, bool exactFit = true) {
+                     const std::optional<imaging::ImageHeader>& header) {
     try {
         imaging::LoadOptions options;
         options.maxWidth = box.width();
         options.maxHeight = box.height();
         options.filter = imaging::Filter::Lanczos3;
-        options.exactFit = exactFit;
         imaging::Image picture = imaging::loadImageShrunk(nativePath, options);
         QSize fullSize = header ? QSize(header->width, header->height) : QSize();
         if (header && header->orientation >= 5 && header->orientation <= 8)
@@ -117,24 +115,20 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
                 .spawn();
         if (header->format == imaging::ImageFormat::Jpeg)
             addEmbeddedPreview(promise, native, previewBox, *header);
-        // The reduced decode shows at once, drawn smoothly, while it is resampled with the
-        // Lanczos filter to the fitted size.
+        // The fitted picture comes straight from the decoder, at its final quality: a
+        // reduced decode shown first would take the cores from it to be drawn.
         Preview reduced = header->format == imaging::ImageFormat::CameraRaw
                               ? rawPreview(native, previewBox)
-                              : decodeFitted(native, previewBox, header, false);
+                              : decodeFitted(native, previewBox, header);
         const QSize fullSize = reduced.fullSize;
         const imaging::Size fit = imaging::fitInto(fullSize.width(), fullSize.height(),
                                                    previewBox.width(), previewBox.height());
         if (!reduced.picture.empty() && fit.width < fullSize.width()) {
-            auto decoded = std::make_shared<const imaging::Image>(std::move(reduced.picture));
-            if (decoded->width() > fit.width)
-                promise.addResult(
-                    DecodedImage{{}, {}, false, widgets::ToQImage(decoded), true, fullSize, false});
             try {
                 auto fitted = std::make_shared<const imaging::Image>(
-                    decoded->width() == fit.width && decoded->height() == fit.height
-                        ? imaging::Image(*decoded)
-                        : imaging::resample(decoded->rows(), fit.width, fit.height,
+                    reduced.picture.width() == fit.width && reduced.picture.height() == fit.height
+                        ? std::move(reduced.picture)
+                        : imaging::resample(reduced.picture.rows(), fit.width, fit.height,
                                             imaging::Filter::Lanczos3));
                 QImage shown = widgets::ForPainting(widgets::ToQImage(std::move(fitted)));
                 promise.addResult(

@@ -40,6 +40,11 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         minHeight = sideways ? target.width : target.height;
     }
     try {
+        // The exact fit comes straight from the decoder, before the orientation turns the
+        // smaller picture; decodeImage then finds it already at its size.
+        if (minWidth > 0)
+            return decodeJpegResampled(bytes, minWidth, minHeight, options.filter,
+                                       options.truncated, options.twoThreads);
         return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads);
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
@@ -136,7 +141,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
         image = applyOrientation(image, image.orientation());
         image.setSourceDepth(depth);
     }
-    if (options.maxWidth > 0 && options.maxHeight > 0 && options.exactFit) {
+    if (options.maxWidth > 0 && options.maxHeight > 0) {
         const Size target =
             fitInto(image.width(), image.height(), options.maxWidth, options.maxHeight);
         if (target.width != image.width() || target.height != image.height()) {

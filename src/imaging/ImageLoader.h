@@ -17,9 +17,6 @@ struct LoadOptions {
     int maxWidth = 0;
     int maxHeight = 0;
     Filter filter = Filter::Lanczos3;
-    // False: a reduced decode keeps the size it was decoded at (never below the fitted size),
-    // for a caller that shows it at once and resamples it after.
-    bool exactFit = true;
     // Turn the pixels the way the EXIF orientation says, so the image shows upright.
     bool applyOrientation = true;
     // A large JPEG may decode on two threads; off when another decode already runs beside it.

@@ -2,7 +2,9 @@
 
 #include "imaging/ImagingError.h"
 #include "imaging/JpegErrors.h"
+#include "imaging/Resampler.h"
 
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -55,6 +57,72 @@ void decodeBand(std::span<const std::uint8_t> jpeg, Image* image, int first, int
     jpeg_destroy_decompress(&info);
 }
 
+// A scaled decode that tells how far it got: `rows` counts the rows ready to read, and is
+// set to -1 when the decoder stops before the last one. `abandon` asks it to stop.
+struct ScaledDecode {
+    int scaleNum = 1;
+    int scaleDenom = 1;
+    bool keepTruncated = false; // a file cut short decodes to its end, the rest plain
+    std::atomic<int> rows{0};
+    std::atomic<bool> abandon{false};
+};
+
+// The reader's end of ScaledDecode::rows: waits until `needed` rows are there.
+void waitForDecodedRows(std::atomic<int>& rows, int needed) {
+    for (int have = rows.load(std::memory_order_acquire); have < needed;
+         have = rows.load(std::memory_order_acquire)) {
+        if (have < 0)
+            throw ImagingError(ImagingError::Kind::Corrupt, "The decoder stopped.");
+        rows.wait(have, std::memory_order_acquire);
+    }
+}
+
+// Decodes all of `image` at the job's scale, counting the rows as they come. Free of C++
+// objects with destructors, because libjpeg errors longjmp out of it.
+void decodeScaled(std::span<const std::uint8_t> jpeg, Image* image, ScaledDecode* job,
+                  BandResult* result) noexcept {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    info.err = installJpegErrorHandlers(errors);
+    if (setjmp(errors.jump)) {
+        std::memcpy(result->message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.scale_num = unsigned(job->scaleNum);
+    info.scale_denom = unsigned(job->scaleDenom);
+    // As the one-pass reduced decode does: the fast upsampler, which a reduction hides.
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    if (int(info.output_width) != image->width() || int(info.output_height) != image->height() ||
+        int(info.output_components) != image->channels()) {
+        std::strcpy(result->message, "unexpected image layout");
+        jpeg_destroy_decompress(&info);
+        return;
+    }
+    while (info.output_scanline < info.output_height) {
+        if (job->abandon.load(std::memory_order_relaxed) ||
+            (errors.truncated && !job->keepTruncated))
+            break;
+        JSAMPROW row = image->row(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+        const int done = int(info.output_scanline);
+        job->rows.store(done, std::memory_order_release);
+        if (done % 16 == 0 || done == image->height())
+            job->rows.notify_all(); // a few wake-ups a band, not one a row
+    }
+    result->truncated = errors.truncated;
+    result->done = info.output_scanline == info.output_height;
+    if (!result->done && !errors.truncated)
+        std::strcpy(result->message, "decoding was abandoned");
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
 bool isProgressive(std::span<const std::uint8_t> jpeg) {
     // The first frame marker tells: SOF2, SOF6, SOF10 and SOF14 are progressive.
     std::size_t at = 2;
@@ -80,7 +148,62 @@ void check(const BandResult& band, bool* truncated) {
                            std::string("The JPEG file is damaged: ") + band.message + ".");
 }
 
+// Joins the decoding thread on every way out, asking it to stop first when the resampler
+// gave up early.
+class DecoderThread {
+public:
+    DecoderThread(std::thread thread, ScaledDecode& job) : worker(std::move(thread)), decode(job) {}
+    DecoderThread(const DecoderThread&) = delete;
+    DecoderThread& operator=(const DecoderThread&) = delete;
+    ~DecoderThread() {
+        if (worker.joinable()) {
+            decode.abandon.store(true, std::memory_order_relaxed);
+            worker.join();
+        }
+    }
+    void join() { worker.join(); }
+
+private:
+    std::thread worker;
+    ScaledDecode& decode;
+};
+
 } // namespace
+
+std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpeg, int scaleNum,
+                                               int scaleDenom, Image& decoded, int width,
+                                               int height, Filter filter, bool* truncated) {
+    ScaledDecode job;
+    job.scaleNum = scaleNum;
+    job.scaleDenom = scaleDenom;
+    job.keepTruncated = truncated != nullptr;
+    BandResult result;
+    std::thread thread;
+    try {
+        thread = std::thread([jpeg, &decoded, &job, &result] {
+            decodeScaled(jpeg, &decoded, &job, &result);
+            if (!result.done) {
+                job.rows.store(-1, std::memory_order_release);
+                job.rows.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    DecoderThread decoder(std::move(thread), job);
+    std::optional<Image> resampled;
+    try {
+        resampled = resampleSeparable(decoded.rows(), width, height, filter, {},
+                                      [&job](int rows) { waitForDecodedRows(job.rows, rows); });
+    } catch (const ImagingError&) {
+        decoder.join();
+        check(result, truncated); // the decoder's own reason, when it stopped first
+        throw;
+    }
+    decoder.join();
+    check(result, truncated);
+    return resampled;
+}
 
 bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated) {
     if (std::int64_t(image.width()) * image.height() < kMinimumPixels || image.height() < 64 ||

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "imaging/Geometry.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,5 +16,15 @@ namespace vistorn::imaging {
 // one core) and nothing was decoded; throws ImagingError(Corrupt) for damaged data, and for
 // data that ends early unless `truncated` is given, which is then set instead.
 bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated = nullptr);
+
+// Decodes a JPEG at the DCT scale `scaleNum` / `scaleDenom` into `decoded`, which has the
+// scaled size, and resamples it to width × height with `filter` on the calling thread while
+// a second thread decodes: the resampler follows the decoder a few rows behind, so the
+// picture is ready soon after the last row. Grey or RGB, a filter resampleSeparable takes.
+// The same pixels as decoding first and resampling after. Nothing when no second thread
+// could start and nothing was done; throws ImagingError as decodeJpegInBands does.
+std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpeg, int scaleNum,
+                                               int scaleDenom, Image& decoded, int width,
+                                               int height, Filter filter, bool* truncated);
 
 } // namespace vistorn::imaging

@@ -7,11 +7,13 @@
 #include "imaging/Limits.h"
 #include "imaging/PixelAdjustments.h"
 #include "imaging/PngChunks.h"
+#include "imaging/Resampler.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <turbojpeg.h>
@@ -203,6 +205,38 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     image.metadata() = readJpegMetadata(jpeg);
     image.setOrientation(readExifOrientation(image.metadata().exif));
     return image;
+}
+
+Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
+                          bool* truncated, bool twoThreads) {
+    // Below this many decoded pixels the resample is too short to be worth a second thread.
+    constexpr std::int64_t kMinimumPixels = 1'000'000;
+    const JpegHeader header = readJpegHeader(jpeg);
+    const auto scale = chooseScale(header.width, header.height, width, height);
+    const int decodedWidth = TJSCALED(header.width, scale);
+    const int decodedHeight = TJSCALED(header.height, scale);
+    const int channels = header.components == 1 ? 1 : 3;
+    if (twoThreads && header.components != 4 &&
+        std::int64_t(decodedWidth) * decodedHeight >= kMinimumPixels &&
+        (decodedWidth != width || decodedHeight != height) &&
+        separableResamplerTakes(channels, filter)) {
+        checkPixelLimit(header.width, header.height);
+        Image decoded(decodedWidth, decodedHeight, channels);
+        std::optional<Image> resampled = decodeJpegWhileResampling(
+            jpeg, scale.num, scale.denom, decoded, width, height, filter, truncated);
+        if (resampled) {
+            resampled->setSourceDepth(8 * header.components);
+            resampled->metadata() = readJpegMetadata(jpeg);
+            resampled->setOrientation(readExifOrientation(resampled->metadata().exif));
+            return std::move(*resampled);
+        }
+    }
+    Image decoded = decodeJpeg(jpeg, width, height, truncated, twoThreads);
+    if (decoded.width() == width && decoded.height() == height)
+        return decoded;
+    Image resampled = resample(decoded, width, height, filter);
+    resampled.setSourceDepth(decoded.sourceDepth());
+    return resampled;
 }
 
 namespace {

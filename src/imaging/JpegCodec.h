@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/FileBytes.h"
+#include "imaging/Geometry.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -35,6 +36,12 @@ FileBytes readJpegHead(const std::string& path, JpegHeader* header = nullptr);
 // is set to true. A large full-size decode uses two threads unless `twoThreads` is false.
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0,
                  bool* truncated = nullptr, bool twoThreads = true);
+
+// decodeJpeg straight to width × height: decoded at the smallest DCT scale that covers that
+// size, then resampled with `filter`. With `twoThreads`, a large reduced decode is resampled
+// while it decodes, on two threads. The orientation is reported, not applied.
+Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
+                          bool* truncated = nullptr, bool twoThreads = true);
 
 struct JpegSaveOptions {
     int quality = 85;  // 1..100

@@ -83,8 +83,7 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                                          ->set("no_rotate", !options.applyOrientation)
                                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         Image image = fromVips(toEightBitDisplay(shrunk));
-        if (options.exactFit)
-            image = resample(image, target.width, target.height, options.filter);
+        image = resample(image, target.width, target.height, options.filter);
         image.setSourceDepth(8 * image.channels());
         return image;
     } catch (const vips::VError&) {

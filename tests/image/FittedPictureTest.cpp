@@ -52,16 +52,13 @@ TEST_P(FittedPicture, MatchesTheFullDecodeReducedAndStandsUpright) {
     quality.jpegQuality = 95;
     imaging::saveImage(stored, path.toStdString(), quality);
 
-    // 1600 × 1200 fitted into 360 × 300 is 360 × 270: a quarter-size decode, shown at once,
-    // then Lanczos.
+    // 1600 × 1200 fitted into 360 × 300 is 360 × 270: a quarter-size decode resampled with
+    // Lanczos, and nothing coarser before it.
     const QList<DecodedImage> results = DecodeLater(path, QSize(360, 300)).results();
-    ASSERT_EQ(results.size(), 3);
-    const DecodedImage& quick = results.at(0);
-    const DecodedImage& fitted = results.at(1);
-    const DecodedImage& full = results.at(2);
-    EXPECT_TRUE(quick.preview);
-    EXPECT_FALSE(quick.fitted);
-    EXPECT_EQ(quick.shown.size(), QSize(400, 300));
+    ASSERT_EQ(results.size(), 2);
+    const DecodedImage& fitted = results.at(0);
+    const DecodedImage& full = results.at(1);
+    EXPECT_TRUE(fitted.preview);
     ASSERT_TRUE(fitted.fitted);
     EXPECT_EQ(fitted.fullSize, QSize(1600, 1200));
     ASSERT_EQ(fitted.shown.size(), QSize(360, 270));
@@ -103,7 +100,7 @@ TEST(DecodeLater, ACamerasPreviewOfTheImagesProportionsShowsFirst) {
         imaging::saveImage(image, path.toStdString());
 
         const QList<DecodedImage> results = DecodeLater(path, QSize(360, 300)).results();
-        ASSERT_EQ(results.size(), c.used ? 4 : 3); // then the quick, fitted and full decodes
+        ASSERT_EQ(results.size(), c.used ? 3 : 2); // then the fitted and full decodes
         if (c.used) {
             EXPECT_TRUE(results.first().preview);
             EXPECT_FALSE(results.first().fitted);

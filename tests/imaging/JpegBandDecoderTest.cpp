@@ -1,12 +1,15 @@
-// A large JPEG decoded in two bands on two threads gives exactly the pixels of one pass.
+// A large JPEG decoded in two bands on two threads, or resampled on one thread while another
+// decodes it, gives exactly the pixels of one pass.
 #include "imaging/JpegBandDecoder.h"
 
 #include "FixtureImages.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/Resampler.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <turbojpeg.h>
 
@@ -78,6 +81,69 @@ TEST(JpegBands, ProgressiveAndSmallFilesAreLeftToOnePass) {
     EXPECT_FALSE(decodeJpegInBands(turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, true), image));
     Image small(800, 600, 3);
     EXPECT_FALSE(decodeJpegInBands(turboJpeg(testing::noisy(800, 600), TJSAMP_420, false), small));
+}
+
+struct ResampledCase {
+    const char* what;
+    int subsampling;
+    bool progressive;
+    int scaleDenom; // the DCT scale 1 / scaleDenom that still covers the size below
+    int toWidth, toHeight;
+};
+
+class DecodeWhileResampling : public ::testing::TestWithParam<ResampledCase> {};
+
+TEST_P(DecodeWhileResampling, GivesThePixelsOfDecodingFirst) {
+    const ResampledCase& c = GetParam();
+    const std::vector<std::uint8_t> file =
+        turboJpeg(testing::noisy(2400, 1800), c.subsampling, c.progressive);
+    ASSERT_FALSE(file.empty());
+    const Image first = decodeJpeg(file, c.toWidth, c.toHeight, nullptr, false);
+    ASSERT_EQ(first.width(), 2400 / c.scaleDenom);
+    const Image expected = resampleSeparable(first.rows(), c.toWidth, c.toHeight, Filter::Lanczos3);
+
+    Image decoded(first.width(), first.height(), first.channels());
+    const std::optional<Image> resampled = decodeJpegWhileResampling(
+        file, 1, c.scaleDenom, decoded, c.toWidth, c.toHeight, Filter::Lanczos3, nullptr);
+    ASSERT_TRUE(resampled);
+    EXPECT_EQ(testing::maxDifference(decoded, first), 0);
+    EXPECT_EQ(testing::maxDifference(*resampled, expected), 0);
+    // The codec's own entry takes this path for a reduction this large.
+    const Image viaCodec = decodeJpegResampled(file, c.toWidth, c.toHeight, Filter::Lanczos3);
+    EXPECT_EQ(testing::maxDifference(viaCodec, expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DecodeWhileResampling,
+    ::testing::Values(ResampledCase{"HalfSize420", TJSAMP_420, false, 2, 1000, 750},
+                      ResampledCase{"QuarterSize444", TJSAMP_444, false, 4, 560, 420},
+                      ResampledCase{"Grey", TJSAMP_GRAY, false, 2, 1000, 750},
+                      ResampledCase{"Progressive", TJSAMP_420, true, 2, 1000, 750}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+// A file cut short: the decoder stops early and the resampler waiting for its rows must hear
+// of it, fail with the decoder's reason, or, when a cut file is welcome, get every row.
+TEST(DecodeWhileResampling, AFileCutShortFailsOrDecodesToItsEnd) {
+    std::vector<std::uint8_t> file = turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, false);
+    file.resize(file.size() * 6 / 10);
+    Image decoded(1200, 900, 3);
+    try {
+        decodeJpegWhileResampling(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr);
+        ADD_FAILURE() << "a cut file decoded without a word";
+    } catch (const ImagingError& error) {
+        EXPECT_NE(std::string(error.what()).find("Premature end"), std::string::npos)
+            << error.what();
+    }
+
+    bool truncated = false;
+    const std::optional<Image> kept =
+        decodeJpegWhileResampling(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, &truncated);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(truncated);
+    bool onePassTruncated = false;
+    const Image onePass = decodeJpeg(file, 1000, 750, &onePassTruncated, false);
+    EXPECT_TRUE(onePassTruncated);
+    EXPECT_EQ(testing::maxDifference(decoded, onePass), 0);
 }
 
 } // namespace
