@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QtConcurrent/qtconcurrenttask.h>
+#include <cmath>
 
 namespace vistorn {
 
@@ -52,14 +53,22 @@ Preview decodeFitted(const std::string& nativePath, const QSize& box,
 }
 
 // A raw file's quick picture is only ever the camera's own preview: developing the raw is
-// the full decode's work, and a second development beside it would double the wait.
-Preview rawPreview(const std::string& nativePath, const QSize& box) {
+// the full decode's work, and a second development beside it would double the wait. A
+// preview of the developed picture's proportions stands for it at the fitted size, so the
+// view keeps showing it there once the development arrives, until the user zooms past it.
+Preview rawPreview(const std::string& nativePath, const QSize& box,
+                   const imaging::ImageHeader& header) {
     std::optional<imaging::Image> preview =
         imaging::loadCameraRawPreview(nativePath, box.width(), box.height());
     if (!preview)
         return {};
     const QSize size(preview->width(), preview->height());
-    return {std::move(*preview), size};
+    const QSize developed(header.width, header.height);
+    const bool sameProportions =
+        !developed.isEmpty() && std::abs(double(size.width()) * developed.height() -
+                                         double(size.height()) * developed.width()) <=
+                                    0.01 * double(size.height()) * developed.width();
+    return {std::move(*preview), sameProportions ? developed : size};
 }
 
 // The picture's size as shown, after its EXIF orientation.
@@ -118,7 +127,7 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         // The fitted picture comes straight from the decoder, at its final quality: a
         // reduced decode shown first would take the cores from it to be drawn.
         Preview reduced = header->format == imaging::ImageFormat::CameraRaw
-                              ? rawPreview(native, previewBox)
+                              ? rawPreview(native, previewBox, *header)
                               : decodeFitted(native, previewBox, header);
         const QSize fullSize = reduced.fullSize;
         const imaging::Size fit = imaging::fitInto(fullSize.width(), fullSize.height(),

@@ -114,14 +114,38 @@ Image decodeCameraRaw(std::span<const std::uint8_t> bytes, int minWidth, int min
     return image;
 }
 
-std::optional<Image> loadCameraRawPreview(const std::string& path, int minWidth, int minHeight) {
+namespace {
+
+// LibRaw with the file's header read, or null when it does not take the file.
+std::unique_ptr<LibRaw> openRawFile(const std::string& path) {
     try {
         fileSizeOf(path); // a regular file: LibRaw would block on a FIFO
     } catch (const ImagingError&) {
-        return std::nullopt;
+        return nullptr;
     }
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS)
+        return nullptr;
+    return raw;
+}
+
+} // namespace
+
+std::optional<Size> readCameraRawSize(const std::string& path) {
+    const std::unique_ptr<LibRaw> raw = openRawFile(path);
+    // The size development gives, after non-square pixels, rotated sensors and the turn.
+    if (!raw || raw->adjust_sizes_info_only() != LIBRAW_SUCCESS)
+        return std::nullopt;
+    const int width = raw->imgdata.sizes.iwidth;
+    const int height = raw->imgdata.sizes.iheight;
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    return Size{width, height};
+}
+
+std::optional<Image> loadCameraRawPreview(const std::string& path, int minWidth, int minHeight) {
+    const std::unique_ptr<LibRaw> raw = openRawFile(path);
+    if (!raw)
         return std::nullopt;
     std::optional<Image> preview = embeddedPreview(*raw, minWidth, minHeight);
     if (!preview)

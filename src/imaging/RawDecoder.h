@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/Geometry.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -18,5 +19,9 @@ Image decodeCameraRaw(std::span<const std::uint8_t> bytes, int minWidth = 0, int
 // `minHeight` as shown, turned upright; nothing otherwise, and nothing is developed. LibRaw
 // reads the file's header and the preview, not the whole file.
 std::optional<Image> loadCameraRawPreview(const std::string& path, int minWidth, int minHeight);
+
+// The size of the raw file at `path` once developed, upright as decodeCameraRaw gives it,
+// read from its header; nothing when LibRaw does not take the file.
+std::optional<Size> readCameraRawSize(const std::string& path);
 
 } // namespace vistorn::imaging

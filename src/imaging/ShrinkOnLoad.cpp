@@ -7,6 +7,7 @@
 #include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
 #include "imaging/PngChunks.h"
+#include "imaging/RawDecoder.h"
 #include "imaging/VipsBackend.h"
 #include "imaging/VipsImages.h"
 
@@ -128,6 +129,12 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
                 header.orientation = readExifOrientation(readJpegMetadata(bytes).exif);
             } catch (const ImagingError&) {
                 header.orientation = 1; // the size is what the budget needs
+            }
+        } else if (header.format == ImageFormat::CameraRaw) {
+            if (const std::optional<Size> size = readCameraRawSize(path)) {
+                header.width = size->width; // developed upright: no turn left to make
+                header.height = size->height;
+                header.channels = 3;
             }
         } else if (decodedByVips(header.format)) {
             ensureVipsStarted();

@@ -17,7 +17,9 @@ namespace vistorn::imaging {
 // What the start of an image file tells without decoding its pixels.
 struct ImageHeader {
     ImageFormat format = ImageFormat::Unknown;
-    int width = 0; // as stored, before the EXIF orientation; 0 when the header was not read
+    // As stored, before the EXIF orientation (camera raw: as developed, upright); 0 when the
+    // header was not read.
+    int width = 0;
     int height = 0;
     int channels = 0;    // of the decoded picture (1 to 4); 0 when not known
     int orientation = 1; // EXIF orientation, 1 when there is none
@@ -25,7 +27,7 @@ struct ImageHeader {
 };
 
 // Reads the header of the image file at `path`; the pixels are not decoded. For formats
-// whose size is not read here (the small own decoders, camera raw) the size stays 0.
+// whose size is not read here (the small own decoders) the size stays 0.
 // Nothing when the file cannot be read or is not an image.
 std::optional<ImageHeader> peekImage(const std::string& path);
 
