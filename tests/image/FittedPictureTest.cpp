@@ -10,6 +10,7 @@
 
 #include <QFuture>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vistorn;
@@ -134,6 +135,39 @@ TEST(DecodeLater, ARawFileWithoutAPreviewIsDevelopedOnce) {
     ASSERT_EQ(results.size(), 1);
     ASSERT_TRUE(results.first().picture);
     EXPECT_EQ(results.first().picture->width(), 1632);
+}
+
+// A raw file's own preview is its fitted picture. Of the developed picture's proportions
+// it stands for the developed picture at that size, so the view keeps it once the
+// development arrives; of other proportions it is only itself.
+TEST(DecodeLater, ARawFilesPreviewStandsForTheDevelopedPictureOnlyInItsProportions) {
+    struct Case {
+        QSize preview, fullSize, fitted;
+    };
+    for (const Case& c :
+         {Case{{320, 240}, {640, 480}, {200, 150}}, Case{{320, 180}, {320, 180}, {267, 150}}}) {
+        SCOPED_TRACE(c.preview.height());
+        test::TempFolder folder;
+        imaging::Image preview(c.preview.width(), c.preview.height(), 3);
+        for (int y = 0; y < preview.height(); ++y)
+            for (int x = 0; x < preview.width(); ++x)
+                std::memcpy(preview.pixel(x, y), "\x14\x28\xe6", 3); // a blue no sensor gives
+        const QString path = folder.file(QStringLiteral("photo.nef"));
+        fixtures::writeBytes(path.toStdString(), fixtures::dngWithPreview(640, 480, preview));
+
+        const QList<DecodedImage> results = DecodeLater(path, QSize(300, 150)).results();
+        ASSERT_EQ(results.size(), 2);
+        const DecodedImage& fitted = results.first();
+        EXPECT_TRUE(fitted.fitted);
+        EXPECT_EQ(fitted.fullSize, c.fullSize);
+        ASSERT_EQ(fitted.shown.size(), c.fitted);
+        const QColor middle = fitted.shown.pixelColor(c.fitted.width() / 2, c.fitted.height() / 2);
+        EXPECT_NEAR(middle.blue(), 0xe6, 8);
+        EXPECT_NEAR(middle.red(), 0x14, 8);
+        ASSERT_TRUE(results.last().picture);
+        EXPECT_EQ(results.last().picture->width(), 640);
+        EXPECT_EQ(results.last().picture->height(), 480);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "image/KvImageEn.h"
 
+#include "FixtureImages.h"
 #include "ImageFixtures.h"
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
@@ -7,8 +8,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QToolButton>
 #include <QWidget>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace vistorn;
@@ -155,6 +159,36 @@ TEST(LosslessSteps, RotationFirstThenTheMirrors) {
     EXPECT_EQ(LosslessSteps(90, true, true), (std::vector<T>{T::Rotate90}));
     EXPECT_EQ(LosslessSteps(0, true, true), (std::vector<T>{T::Rotate180}));
     EXPECT_TRUE(LosslessSteps(180, true, true).empty());
+}
+
+// A raw file shows the camera's preview at Fit, also once the development has arrived,
+// and the developed picture once the user zooms past the preview.
+TEST(RawFile, ShowsTheCamerasPreviewUntilZoomedPastIt) {
+    test::TempFolder folder;
+    imaging::Image preview(480, 360, 3);
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            std::memcpy(preview.pixel(x, y), "\x14\x28\xe6", 3); // a blue no sensor gives
+    const QString path = folder.file(QStringLiteral("photo.nef"));
+    imaging::testing::writeBytes(path.toStdString(),
+                                 imaging::testing::dngWithPreview(640, 480, preview));
+    widgets::ImageView view;
+    view.resize(400, 300);
+    view.setAutoFit(true);
+    view.show();
+    QCoreApplication::processEvents();
+    KvImageEn viewer(&view);
+    viewer.Load(path);
+    ASSERT_EQ(viewer.Picture().width(), 640); // developed
+    const auto isPreviewBlue = [&view] {
+        const QImage shot = view.viewport()->grab().toImage();
+        const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+        return std::abs(middle.red() - 0x14) + std::abs(middle.blue() - 0xe6) < 24;
+    };
+    EXPECT_TRUE(isPreviewBlue());
+    view.setAutoFit(false);
+    view.setZoom(100);
+    EXPECT_FALSE(isPreviewBlue());
 }
 
 } // namespace

@@ -35,6 +35,10 @@ Image noisy(int width, int height);
 // carries no preview.
 std::vector<std::uint8_t> headerlessRaw(std::size_t size = 1976352);
 
+// A DNG of width × height 16-bit sensor data that carries `preview` as the camera's JPEG
+// preview. LibRaw takes it by its content: under a camera raw name it is a raw file.
+std::vector<std::uint8_t> dngWithPreview(int width, int height, const Image& preview);
+
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
