@@ -22,52 +22,20 @@ struct BandResult {
     char message[JMSG_LENGTH_MAX] = {};
 };
 
-// Decodes rows [first, first + count) into `image`. Free of C++ objects with destructors,
-// because libjpeg errors longjmp out of it.
-void decodeBand(std::span<const std::uint8_t> jpeg, Image* image, int first, int count,
-                BandResult* result) noexcept {
-    jpeg_decompress_struct info;
-    JpegErrorManager errors;
-    info.err = installJpegErrorHandlers(errors);
-    if (setjmp(errors.jump)) {
-        std::memcpy(result->message, errors.message, JMSG_LENGTH_MAX);
-        jpeg_destroy_decompress(&info);
-        return;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&info);
-    if (int(info.output_width) != image->width() || int(info.output_height) != image->height() ||
-        int(info.output_components) != image->channels()) {
-        std::strcpy(result->message, "unexpected image layout");
-        jpeg_destroy_decompress(&info);
-        return;
-    }
-    if (first > 0)
-        jpeg_skip_scanlines(&info, JDIMENSION(first));
-    while (int(info.output_scanline) < first + count && !errors.truncated) {
-        JSAMPROW row = image->row(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    result->truncated = errors.truncated;
-    result->done = true;
-    jpeg_abort_decompress(&info);
-    jpeg_destroy_decompress(&info);
-}
-
-// A scaled decode that tells how far it got: `rows` counts the rows ready to read, and is
-// set to -1 when the decoder stops before the last one. `abandon` asks it to stop.
-struct ScaledDecode {
+// What one libjpeg pass decodes: rows [first, last) of the picture at a DCT scale. A reader
+// on another thread finds the rows done so far in `rows`, which the caller sets to -1 when
+// the pass stops short; `abandon` asks the pass to stop.
+struct RowJob {
+    int first = 0;
+    int last = 0; // 0: to the last row
     int scaleNum = 1;
     int scaleDenom = 1;
-    bool keepTruncated = false; // a file cut short decodes to its end, the rest plain
+    bool toTheEnd = false; // a file cut short still gives every row, the missing part plain
     std::atomic<int> rows{0};
     std::atomic<bool> abandon{false};
 };
 
-// The reader's end of ScaledDecode::rows: waits until `needed` rows are there.
+// The reader's end of RowJob::rows: waits until `needed` rows are there.
 void waitForDecodedRows(std::atomic<int>& rows, int needed) {
     for (int have = rows.load(std::memory_order_acquire); have < needed;
          have = rows.load(std::memory_order_acquire)) {
@@ -77,10 +45,10 @@ void waitForDecodedRows(std::atomic<int>& rows, int needed) {
     }
 }
 
-// Decodes all of `image` at the job's scale, counting the rows as they come. Free of C++
-// objects with destructors, because libjpeg errors longjmp out of it.
-void decodeScaled(std::span<const std::uint8_t> jpeg, Image* image, ScaledDecode* job,
-                  BandResult* result) noexcept {
+// Decodes the job's rows into `image`, which has the scaled size. Free of C++ objects with
+// destructors, because libjpeg errors longjmp out of it.
+void decodeRows(std::span<const std::uint8_t> jpeg, Image* image, RowJob* job,
+                BandResult* result) noexcept {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
     info.err = installJpegErrorHandlers(errors);
@@ -95,8 +63,8 @@ void decodeScaled(std::span<const std::uint8_t> jpeg, Image* image, ScaledDecode
     info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     info.scale_num = unsigned(job->scaleNum);
     info.scale_denom = unsigned(job->scaleDenom);
-    // As the one-pass reduced decode does: the fast upsampler, which a reduction hides.
-    info.do_fancy_upsampling = FALSE;
+    // As the one-pass decoder: a reduction hides the fast upsampler, full size does not.
+    info.do_fancy_upsampling = job->scaleNum == job->scaleDenom ? TRUE : FALSE;
     jpeg_start_decompress(&info);
     if (int(info.output_width) != image->width() || int(info.output_height) != image->height() ||
         int(info.output_components) != image->channels()) {
@@ -104,21 +72,24 @@ void decodeScaled(std::span<const std::uint8_t> jpeg, Image* image, ScaledDecode
         jpeg_destroy_decompress(&info);
         return;
     }
-    while (info.output_scanline < info.output_height) {
-        if (job->abandon.load(std::memory_order_relaxed) ||
-            (errors.truncated && !job->keepTruncated))
+    if (job->first > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(job->first));
+    const int last = job->last > 0 ? job->last : image->height();
+    result->done = true;
+    while (int(info.output_scanline) < last && (job->toTheEnd || !errors.truncated)) {
+        if (job->abandon.load(std::memory_order_relaxed)) {
+            result->done = false;
+            std::strcpy(result->message, "decoding was abandoned");
             break;
+        }
         JSAMPROW row = image->row(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
         const int done = int(info.output_scanline);
         job->rows.store(done, std::memory_order_release);
-        if (done % 16 == 0 || done == image->height())
+        if (done % 16 == 0 || done == last)
             job->rows.notify_all(); // a few wake-ups a band, not one a row
     }
     result->truncated = errors.truncated;
-    result->done = info.output_scanline == info.output_height;
-    if (!result->done && !errors.truncated)
-        std::strcpy(result->message, "decoding was abandoned");
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
 }
@@ -152,7 +123,7 @@ void check(const BandResult& band, bool* truncated) {
 // gave up early.
 class DecoderThread {
 public:
-    DecoderThread(std::thread thread, ScaledDecode& job) : worker(std::move(thread)), decode(job) {}
+    DecoderThread(std::thread thread, RowJob& job) : worker(std::move(thread)), decode(job) {}
     DecoderThread(const DecoderThread&) = delete;
     DecoderThread& operator=(const DecoderThread&) = delete;
     ~DecoderThread() {
@@ -165,7 +136,7 @@ public:
 
 private:
     std::thread worker;
-    ScaledDecode& decode;
+    RowJob& decode;
 };
 
 } // namespace
@@ -173,16 +144,16 @@ private:
 std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpeg, int scaleNum,
                                                int scaleDenom, Image& decoded, int width,
                                                int height, Filter filter, bool* truncated) {
-    ScaledDecode job;
+    RowJob job;
     job.scaleNum = scaleNum;
     job.scaleDenom = scaleDenom;
-    job.keepTruncated = truncated != nullptr;
+    job.toTheEnd = truncated != nullptr;
     BandResult result;
     std::thread thread;
     try {
         thread = std::thread([jpeg, &decoded, &job, &result] {
-            decodeScaled(jpeg, &decoded, &job, &result);
-            if (!result.done) {
+            decodeRows(jpeg, &decoded, &job, &result);
+            if (job.rows.load(std::memory_order_relaxed) < decoded.height()) {
                 job.rows.store(-1, std::memory_order_release);
                 job.rows.notify_all();
             }
@@ -214,14 +185,17 @@ bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* t
     // together. The lower band starts on a row of blocks, where the upsampler needs no
     // context from rows it did not decode itself.
     const int split = (image.height() * 7 / 10) / 16 * 16;
+    RowJob upperRows, lowerRows;
+    upperRows.last = split;
+    lowerRows.first = split;
     BandResult upper, lower;
     std::thread worker;
     try {
-        worker = std::thread(decodeBand, jpeg, &image, split, image.height() - split, &lower);
+        worker = std::thread(decodeRows, jpeg, &image, &lowerRows, &lower);
     } catch (const std::system_error&) {
         return false;
     }
-    decodeBand(jpeg, &image, 0, split, &upper);
+    decodeRows(jpeg, &image, &upperRows, &upper);
     worker.join();
     check(upper, truncated);
     check(lower, truncated);
