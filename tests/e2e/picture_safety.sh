@@ -36,6 +36,22 @@ wait_for_change() {
   fail "the window did not change after $2"
 }
 
+# The program's windows on screen: the splash and an open menu each add one.
+shown_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(shown_windows)" -gt "$1" ]; }
+at_most_windows() { [ "$(shown_windows)" -le "$1" ]; }
+
+# Turns the picture once from the Image menu. The item's key goes only once the menu is
+# open: sent sooner, on a busy machine, it reaches the window and the turn is lost.
+turn_once() {
+  local before
+  before=$(shown_windows)
+  xdotool key --clearmodifiers alt+i
+  wait_until 10 more_windows_than "$before" || fail "the Image menu did not open ($1)"
+  xdotool key r
+  wait_until 10 at_most_windows "$before" || fail "the Image menu did not close ($1)"
+}
+
 no_question() {
   if xdotool search --onlyvisible --name 'Save Image' >/dev/null 2>&1; then
     import -window root "$artifacts/picture_safety_question.png"
@@ -54,13 +70,14 @@ for policy in 0 1 2; do
   "$vistorn" --home "$home" "$pictures" &
   pid=$!
   window=$(main_window $pid)
+  # The first start's splash lies over the window; it would count as a change on screen.
+  wait_until 15 at_most_windows 1 || fail "the splash stayed"
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
   shot="$work/shot.rgb"
   for image in 1 2 3 4 5; do
     for turn in 1 2 3 4; do
       import -window "$window" "rgb:$shot"
-      xdotool key --clearmodifiers alt+i
-      xdotool key r
+      turn_once "turn $turn of picture $image"
       wait_for_change "$shot" "turn $turn of picture $image"
     done
     xdotool key F6
