@@ -334,6 +334,17 @@ void writeAndMask(ByteWriter& out, const Image& image) {
 
 } // namespace
 
+HeaderFacts readBmpFacts(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        in.skip(14);
+    const DibHeader header = readDibHeader(in);
+    if (header.width <= 0 || header.height == 0)
+        failCorrupt("bad size.");
+    return {header.width, int(rowCount(header.height)),
+            header.bitsPerPixel == 2 ? 4 : header.bitsPerPixel};
+}
+
 Image decodeBmp(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     std::size_t pixelOffset = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/HeaderFacts.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace vistorn::imaging {
 // Windows bitmaps: 1, 4, 8 (palette, also RLE4/RLE8), 16, 24 and 32 bits, bottom-up or
 // top-down, with or without the file header (packed DIB).
 Image decodeBmp(std::span<const std::uint8_t> bytes);
+
+// The size and stored depth from a BMP file's headers; throws ImagingError(Corrupt).
+HeaderFacts readBmpFacts(std::span<const std::uint8_t> bytes);
 
 // A DIB as icons store it: the height counts the colour and the mask rows together and
 // the 1-bit mask after the colours makes pixels transparent.

@@ -2,11 +2,13 @@
 
 #include "imaging/ExivLock.h"
 #include "imaging/FileBytes.h"
+#include "imaging/HeaderFacts.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
 #include "imaging/PnmCodec.h"
+#include "imaging/RawDecoder.h"
 #include "imaging/StoredDepth.h"
 #include "imaging/VipsBackend.h"
 
@@ -122,6 +124,16 @@ ImageInfo readImageInfo(const std::string& path) {
             info.depth = storedDepth(bytes, info.format, header.depth).value_or(header.depth);
             info.orientation = header.orientation;
             exif = std::move(header.exif);
+        } else if (const std::optional<HeaderFacts> facts = readHeaderFacts(bytes, info.format)) {
+            info.width = facts->width;
+            info.height = facts->height;
+            info.depth = facts->depth;
+        } else if (const std::optional<Size> raw = info.format == ImageFormat::CameraRaw
+                                                       ? readCameraRawSize(path)
+                                                       : std::nullopt) {
+            info.width = raw->width; // as developed, upright
+            info.height = raw->height;
+            info.depth = 24;
         } else {
             LoadOptions options;
             options.applyOrientation = false;

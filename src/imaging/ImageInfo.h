@@ -21,7 +21,8 @@ struct ImageInfo {
     std::vector<std::pair<std::string, std::string>> lines;
 };
 
-// Reads the facts of an image file; JPEG files are not decoded for it. Throws ImagingError.
+// Reads the facts of an image file from its header: only icons are decoded for it. Throws
+// ImagingError.
 ImageInfo readImageInfo(const std::string& path);
 
 } // namespace vistorn::imaging

@@ -61,7 +61,6 @@ PcxHeader readHeader(ByteReader& in) {
         failCorrupt("unknown layout of planes.");
     if (std::int64_t(h.bytesPerLine) * 8 < std::int64_t(h.width) * h.bitsPerPixel)
         failCorrupt("lines are too short.");
-    checkPixelLimit(h.width, h.height);
     return h;
 }
 
@@ -148,6 +147,7 @@ Image decodePlanarColour(const PcxHeader& h, const std::vector<std::uint8_t>& li
 Image decodePcxRange(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     const PcxHeader h = readHeader(in);
+    checkPixelLimit(h.width, h.height);
     Image image;
     if (h.bitsPerPixel == 8 && h.planes >= 3) {
         image = decodePlanarColour(h, readScanLines(in, h, bytes.size()));
@@ -226,7 +226,10 @@ Image decodePcx(std::span<const std::uint8_t> bytes) {
     return decodePcxRange(bytes);
 }
 
-Image decodeDcx(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// A DCX file's first page, which is what it shows.
+std::span<const std::uint8_t> firstDcxPage(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     if (in.u32le() != 0x3ADE68B1)
         failCorrupt("bad multi-page signature.");
@@ -235,7 +238,24 @@ Image decodeDcx(std::span<const std::uint8_t> bytes) {
     if (first < 8 || first >= bytes.size())
         failCorrupt("the first page is missing.");
     const std::size_t end = (second > first && second <= bytes.size()) ? second : bytes.size();
-    return decodePcxRange(bytes.subspan(first, end - first));
+    return bytes.subspan(first, end - first);
+}
+
+} // namespace
+
+Image decodeDcx(std::span<const std::uint8_t> bytes) {
+    return decodePcxRange(firstDcxPage(bytes));
+}
+
+HeaderFacts readPcxFacts(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    const PcxHeader h = readHeader(in);
+    const int depth = h.bitsPerPixel * h.planes;
+    return {h.width, h.height, depth == 2 || depth == 3 ? 4 : depth};
+}
+
+HeaderFacts readDcxFacts(std::span<const std::uint8_t> bytes) {
+    return readPcxFacts(firstDcxPage(bytes));
 }
 
 std::vector<std::uint8_t> encodePcx(const Image& source) {

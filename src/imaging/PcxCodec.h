@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/HeaderFacts.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -14,6 +15,11 @@ Image decodePcx(std::span<const std::uint8_t> bytes);
 
 // Multi-page PCX: the first page is shown.
 Image decodeDcx(std::span<const std::uint8_t> bytes);
+
+// The size and stored depth from a PCX file's header, or a DCX file's first page's;
+// throws ImagingError(Corrupt).
+HeaderFacts readPcxFacts(std::span<const std::uint8_t> bytes);
+HeaderFacts readDcxFacts(std::span<const std::uint8_t> bytes);
 
 // Black and white as 1 bit, up to 16 colours as four 1-bit planes, up to 256 colours as
 // 8 bits with a VGA palette, anything else as 24 bits. Alpha is composited over white.

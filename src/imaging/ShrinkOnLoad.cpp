@@ -2,6 +2,7 @@
 
 #include "imaging/FileBytes.h"
 #include "imaging/Geometry.h"
+#include "imaging/HeaderFacts.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
@@ -115,7 +116,8 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
         return std::nullopt;
     ImageHeader header;
     header.fileSize = std::filesystem::file_size(path, error);
-    header.format = sniffFormat(readStart(path), extensionOf(path));
+    const std::vector<std::uint8_t> start = readStart(path);
+    header.format = sniffFormat(start, extensionOf(path));
     if (header.format == ImageFormat::Unknown)
         return std::nullopt;
     try {
@@ -130,6 +132,10 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
             } catch (const ImagingError&) {
                 header.orientation = 1; // the size is what the budget needs
             }
+        } else if (const std::optional<HeaderFacts> facts = readHeaderFacts(start, header.format)) {
+            header.width = facts->width;
+            header.height = facts->height;
+            header.channels = 4; // at most: palette and alpha pictures decode to RGBA
         } else if (header.format == ImageFormat::CameraRaw) {
             if (const std::optional<Size> size = readCameraRawSize(path)) {
                 header.width = size->width; // developed upright: no turn left to make

@@ -60,7 +60,6 @@ TgaHeader readHeader(ByteReader& in) {
     if (h.colourMapType == 1 && h.mapEntryBits != 15 && h.mapEntryBits != 16 &&
         h.mapEntryBits != 24 && h.mapEntryBits != 32)
         failCorrupt("unknown colour map entry size.");
-    checkPixelLimit(h.width, h.height);
     return h;
 }
 
@@ -124,9 +123,16 @@ bool anyTranslucent(const std::vector<Rgba>& colours) {
 
 } // namespace
 
+HeaderFacts readTgaFacts(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    const TgaHeader h = readHeader(in);
+    return {h.width, h.height, h.pixelBits == 15 ? 16 : h.pixelBits};
+}
+
 Image decodeTga(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     const TgaHeader h = readHeader(in);
+    checkPixelLimit(h.width, h.height);
     in.skip(std::size_t(h.idLength));
     const auto colourMap = readColourMap(in, h);
     const auto pixels = readPixelBytes(in, h);

@@ -37,13 +37,36 @@ void writeMultiByte(ByteWriter& out, std::uint32_t value) {
 
 } // namespace
 
-Image decodeWbmp(std::span<const std::uint8_t> bytes) {
-    ByteReader in(bytes);
+namespace {
+
+struct WbmpSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+WbmpSize readWbmpSize(ByteReader& in) {
     if (readMultiByte(in) != 0 || in.u8() != 0)
         throw ImagingError(ImagingError::Kind::UnsupportedFormat,
                            "Only type 0 wireless bitmaps can be opened.");
-    const std::uint32_t width = readMultiByte(in);
-    const std::uint32_t height = readMultiByte(in);
+    WbmpSize size;
+    size.width = readMultiByte(in);
+    size.height = readMultiByte(in);
+    return size;
+}
+
+} // namespace
+
+HeaderFacts readWbmpFacts(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    const WbmpSize size = readWbmpSize(in);
+    if (size.width > 0x7FFFFFFF || size.height > 0x7FFFFFFF)
+        throw ImagingError(ImagingError::Kind::Corrupt, "The WBMP file is damaged: bad size.");
+    return {int(size.width), int(size.height), 1};
+}
+
+Image decodeWbmp(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    const auto [width, height] = readWbmpSize(in);
     checkPixelLimit(width, height);
     const std::size_t stride = (std::size_t(width) + 7) / 8;
     if (in.remaining() < stride * height)
