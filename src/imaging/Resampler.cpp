@@ -159,11 +159,9 @@ void resampleRow(const std::uint8_t* in, int inWidth, std::uint8_t* out, int wid
 }
 
 // One output row down: a weighted sum of whole rows across, which the compiler vectorises.
-#ifdef PAIRED_RGB_STEPS
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void resampleColumns(const std::uint8_t* const* across, std::size_t bytes, std::uint8_t* out,
-                const std::int32_t* w, int count, std::int32_t* sums) {
+[[gnu::always_inline]] inline void sumRowsDown(const std::uint8_t* const* across, std::size_t bytes,
+                                               std::uint8_t* out, const std::int32_t* w, int count,
+                                               std::int32_t* sums) {
     std::fill(sums, sums + bytes, 0);
     for (int k = 0; k < count; ++k) {
         const std::uint8_t* in = across[k];
@@ -173,6 +171,28 @@ void resampleColumns(const std::uint8_t* const* across, std::size_t bytes, std::
     }
     for (std::size_t i = 0; i < bytes; ++i)
         out[i] = toByte(sums[i]);
+}
+
+#ifdef PAIRED_RGB_STEPS
+// The same loops vectorised eight lanes wide. Chosen at run time rather than by an ifunc,
+// whose resolver runs before a sanitizer's runtime is ready.
+[[gnu::target("avx2")]] void sumRowsDownAvx2(const std::uint8_t* const* across, std::size_t bytes,
+                                             std::uint8_t* out, const std::int32_t* w, int count,
+                                             std::int32_t* sums) {
+    sumRowsDown(across, bytes, out, w, count, sums);
+}
+#endif
+
+void resampleColumns(const std::uint8_t* const* across, std::size_t bytes, std::uint8_t* out,
+                     const std::int32_t* w, int count, std::int32_t* sums) {
+#ifdef PAIRED_RGB_STEPS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        sumRowsDownAvx2(across, bytes, out, w, count, sums);
+        return;
+    }
+#endif
+    sumRowsDown(across, bytes, out, w, count, sums);
 }
 
 } // namespace
