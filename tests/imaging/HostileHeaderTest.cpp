@@ -130,16 +130,40 @@ TEST(HostileHeaders, OverflowingSizesAreRefusedWithAnError) {
     }
 }
 
-// The same headers with sane sizes load, so the table above fails for its sizes alone.
+// The same headers with sane sizes load at the size they declare, at full size and as a
+// thumbnail, so the table above fails for its sizes alone.
 TEST(HostileHeaders, TheHandMadeHeadersLoadWithSaneSizes) {
+    struct SaneCase {
+        const char* name;
+        Bytes bytes;
+        int width, height;
+    };
+    const std::vector<SaneCase> cases{
+        {"top-down.bmp", bmp(8, -2), 8, 2},
+        {"bottom-up.bmp", bmp(8, 2), 8, 2},
+        {"small.ico", ico(dib(4, 8)), 4, 4}, // an icon's DIB counts its mask rows too
+        {"small.pgm", text("P5\n4 2\n255\n"), 4, 2},
+        {"small.pcx", pcx(0, 0, 3, 1), 4, 2},
+        {"small.wbmp", wbmp({0x81, 0x00, 0x02}), 128, 2}, // width 0x81 0x00 is 1 << 7
+    };
     testing::TempDir dir;
-    for (const Case& c :
-         {Case{"top-down.bmp", bmp(8, -2)}, Case{"bottom-up.bmp", bmp(8, 2)},
-          Case{"small.ico", ico(dib(4, 8))}, Case{"small.pgm", text("P5\n4 2\n255\n")},
-          Case{"small.pcx", pcx(0, 0, 3, 1)}, Case{"small.wbmp", wbmp({0x81, 0x00, 0x02})}}) {
+    LoadOptions thumbnail;
+    thumbnail.maxWidth = 108;
+    thumbnail.maxHeight = 112;
+    for (const SaneCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeBytes(dir.file(c.name), c.bytes);
-        EXPECT_NO_THROW(loadImage(dir.file(c.name)));
+        const std::string path = dir.file(c.name);
+        testing::writeBytes(path, c.bytes);
+        const Image full = loadImage(path);
+        EXPECT_EQ(full.width(), c.width);
+        EXPECT_EQ(full.height(), c.height);
+        const ImageInfo info = readImageInfo(path);
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        const Image small = loadImage(path, thumbnail);
+        EXPECT_FALSE(small.empty());
+        EXPECT_LE(small.width(), thumbnail.maxWidth);
+        EXPECT_LE(small.height(), thumbnail.maxHeight);
     }
 }
 
