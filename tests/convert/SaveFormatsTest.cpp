@@ -3,6 +3,8 @@
 #include "imaging/Imaging.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 using namespace vistorn;
 
@@ -182,30 +184,40 @@ TEST(ProportionalFit, FitsIntoTheBoxKeepingProportions) {
     }
 }
 
-TEST(ProportionalSide, TypedWidthAndHeightGiveTheOtherSide) {
-    const int heightPerWidth = PerThousand(480, 640);
-    const int widthPerHeight = PerThousand(640, 480);
-    EXPECT_EQ(heightPerWidth, 750);
-    EXPECT_EQ(widthPerHeight, 1333);
-    EXPECT_EQ(ProportionalSide(100, heightPerWidth), 75);
-    EXPECT_EQ(ProportionalSide(75, widthPerHeight), 100); // 99975 rounds up
-    EXPECT_EQ(ProportionalSide(640, heightPerWidth), 480);
-    EXPECT_EQ(ProportionalSide(0, heightPerWidth), 0);
-}
+// The aspect ratio in thousandths, and the other side a typed one gives from it: rounding
+// at the remainder 500, empty sides giving 0 and a product past int saturating.
+TEST(ProportionalSide, GivesTheOtherSideRoundedAndSound) {
+    struct RatioCase {
+        int value, side, perThousand;
+    };
+    for (const RatioCase& c :
+         {RatioCase{480, 640, 750}, RatioCase{640, 480, 1333}, RatioCase{480, 0, 0},
+          RatioCase{0, 640, 0}, RatioCase{60000, 1, 60'000'000}}) {
+        SCOPED_TRACE(std::to_string(c.value) + " per " + std::to_string(c.side));
+        EXPECT_EQ(PerThousand(c.value, c.side), c.perThousand);
+    }
 
-TEST(ProportionalSide, RemaindersFromFiveHundredRoundUp) {
-    EXPECT_EQ(ProportionalSide(1, 1500), 2);
-    EXPECT_EQ(ProportionalSide(1, 1499), 1);
-    EXPECT_EQ(ProportionalSide(3, 1166), 3); // 3498
-    EXPECT_EQ(ProportionalSide(3, 1167), 4); // 3501
-}
-
-TEST(ProportionalSide, EmptyAndHugeSidesStaySound) {
-    EXPECT_EQ(PerThousand(480, 0), 0);
-    EXPECT_EQ(PerThousand(0, 640), 0);
-    EXPECT_EQ(ProportionalSide(100, PerThousand(480, 0)), 0);
-    const int wide = PerThousand(60000, 1); // 60 000 000
-    EXPECT_EQ(ProportionalSide(99999, wide), std::numeric_limits<int>::max());
+    struct SideCase {
+        const char* what;
+        int typed, perThousand, other;
+    };
+    const SideCase cases[] = {
+        {"typed width gives height", 100, PerThousand(480, 640), 75},
+        {"typed height gives width, 99975 rounds up", 75, PerThousand(640, 480), 100},
+        {"the whole width gives the whole height", 640, PerThousand(480, 640), 480},
+        {"no width gives no height", 0, PerThousand(480, 640), 0},
+        {"remainder 500 rounds up", 1, 1500, 2},
+        {"remainder 499 rounds down", 1, 1499, 1},
+        {"3498 rounds down", 3, 1166, 3},
+        {"3501 rounds up", 3, 1167, 4},
+        {"an empty side gives 0", 100, PerThousand(480, 0), 0},
+        {"a product past int saturates", 99999, PerThousand(60000, 1),
+         std::numeric_limits<int>::max()},
+    };
+    for (const SideCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ProportionalSide(c.typed, c.perThousand), c.other);
+    }
 }
 
 // Many colours over the whole range, so every reduction has work to do.

@@ -11,7 +11,9 @@
 #include <QFuture>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace vistorn;
 namespace fixtures = vistorn::imaging::testing;
@@ -113,28 +115,38 @@ TEST(DecodeLater, ACamerasPreviewOfTheImagesProportionsShowsFirst) {
     }
 }
 
-TEST(DecodeLater, APngIsDecodedOnceAtFullSize) {
-    // Without a quick reduced decode, a fitted picture would cost a second whole decode.
-    test::TempFolder folder;
-    const QString path = folder.file(QStringLiteral("large.png"));
-    imaging::saveImage(Upright(800, 600), path.toStdString());
-    const QList<DecodedImage> results = DecodeLater(path, QSize(200, 150)).results();
-    ASSERT_EQ(results.size(), 1);
-    ASSERT_TRUE(results.first().picture);
-    EXPECT_EQ(results.first().shown.size(), QSize(800, 600));
-}
-
-// A raw file without a preview is developed by the full decode alone, not a second time
-// beside it for the quick picture.
-TEST(DecodeLater, ARawFileWithoutAPreviewIsDevelopedOnce) {
-    test::TempFolder folder;
-    const QString path = folder.file(QStringLiteral("photo.raw"));
-    fixtures::writeBytes(path.toStdString(), fixtures::headerlessRaw());
-    EXPECT_FALSE(imaging::loadCameraRawPreview(path.toStdString(), 200, 150));
-    const QList<DecodedImage> results = DecodeLater(path, QSize(200, 150)).results();
-    ASSERT_EQ(results.size(), 1);
-    ASSERT_TRUE(results.first().picture);
-    EXPECT_EQ(results.first().picture->width(), 1632);
+// Without a quick reduced decode, a fitted picture would cost a second whole decode: a PNG
+// is decoded once at full size, and a raw file without a preview is developed by the full
+// decode alone, not a second time beside it for the quick picture.
+TEST(DecodeLater, AFileWithoutAQuickReducedDecodeIsDecodedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        QSize full;
+    };
+    const Case cases[] = {
+        {"large.png",
+         [](const std::string& path) { imaging::saveImage(Upright(800, 600), path); },
+         {800, 600}},
+        {"photo.raw",
+         [](const std::string& path) {
+             fixtures::writeBytes(path, fixtures::headerlessRaw());
+             EXPECT_FALSE(imaging::loadCameraRawPreview(path, 200, 150));
+         },
+         {1632, 1208}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const QString path = folder.file(QString::fromLatin1(c.name));
+        c.write(path.toStdString());
+        const QList<DecodedImage> results = DecodeLater(path, QSize(200, 150)).results();
+        ASSERT_EQ(results.size(), 1);
+        const DecodedImage& full = results.first();
+        ASSERT_TRUE(full.picture);
+        EXPECT_EQ(QSize(full.picture->width(), full.picture->height()), c.full);
+        EXPECT_EQ(full.shown.size(), c.full);
+    }
 }
 
 // A raw file's own preview is its fitted picture. Of the developed picture's proportions

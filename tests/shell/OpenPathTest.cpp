@@ -73,15 +73,24 @@ protected:
     test::TempFolder other;
 };
 
-TEST_F(OpenPathTest, AStartImageWithoutAKnownExtensionIsRecognisedByItsContent) {
-    for (const char* name : {"photo", "scan.dat"}) {
+// A start image known only by its content is listed after the images the scan found and
+// shown; a start file that is no image opens its folder at the first image.
+TEST_F(OpenPathTest, AStartFileOpensItsFolderAtItselfOrAtTheFirstImage) {
+    struct Case {
+        const char* start;
+        QStringList names;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"photo", {"a.png", "b.jpg", "photo"}, "photo"},
+                          Case{"scan.dat", {"a.png", "b.jpg", "scan.dat"}, "scan.dat"},
+                          Case{"notes", {"a.png", "b.jpg"}, "a.png"}}) {
+        SCOPED_TRACE(c.start);
         TDMain window;
-        window.SetStartPath(pictures.file(name));
+        window.SetStartPath(pictures.file(c.start));
         startUp(window);
         EXPECT_EQ(window.CurrentFolder(), pictures.path());
-        // Listed after the images the scan found, and shown.
-        EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg", name}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(name)); }, 5000));
+        EXPECT_EQ(window.Group()->Names, c.names);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(c.shown)); }, 5000));
     }
 }
 
@@ -98,14 +107,6 @@ TEST_F(OpenPathTest, AStartImageWhoseNameIsNoUtf8IsOpenedUnderItsOwnBytes) {
     EXPECT_EQ(window.CurrentFolder(), other.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, image); }, 5000));
     EXPECT_EQ(window.Group()->Files.size(), 3);
-}
-
-TEST_F(OpenPathTest, AStartFileThatIsNoImageOpensItsFolderAtTheFirstImage) {
-    TDMain window;
-    window.SetStartPath(pictures.file("notes"));
-    startUp(window);
-    EXPECT_EQ(window.Group()->Names, QStringList({"a.png", "b.jpg"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("a.png")); }, 5000));
 }
 
 TEST_F(OpenPathTest, DroppedFilesAndFoldersOpenTheirFolder) {
