@@ -3,13 +3,13 @@
 // temporary program folder, answering its message boxes and its save dialog.
 
 #include "ImageFixtures.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,20 +40,13 @@ class ConvertDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetAppDir(home.path());
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt;
-            return widgets::PromptAnswer{answer, {}};
-        });
         TDConvertImage::AskSaveFile = [this](QWidget*, const QString& title,
                                              const QString& proposed, const QString& filter) {
             asked << QStringList{title, proposed, filter};
             return chosen.isEmpty() ? QString() : chosen.takeFirst();
         };
     }
-    void TearDown() override {
-        widgets::Prompter::setAnswerer({});
-        TDConvertImage::AskSaveFile = {};
-    }
+    void TearDown() override { TDConvertImage::AskSaveFile = {}; }
 
     // The copy of the shown image, as the main window makes it before a run.
     QString makeCopy(const imaging::Image& image, const QString& extension = "png") {
@@ -87,8 +80,7 @@ protected:
     test::TempFolder home;
     test::TempFolder pictures;
     TDConvertImage dialog;
-    QList<widgets::Prompt> prompts;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    RecordingPrompter prompter{QMessageBox::Yes};
     QStringList chosen;       // answers of the save dialog, in turn
     QList<QStringList> asked; // what the save dialog was shown
 };

@@ -57,7 +57,7 @@ TEST_F(ConvertDialogTest, PreviewLeavesTheUsersOwnTmpFilesAlone) {
             EXPECT_FALSE(dialog.CtrlImage2->image().isNull());
         }
     });
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
     for (const QString& name : own)
         EXPECT_EQ(home.read(name), "the user's own " + name.toUtf8());
     EXPECT_EQ(leftInHome(), own);
@@ -79,7 +79,7 @@ TEST_F(ConvertDialogTest, AFailedSaveKeepsTheDialogOpenWithTheChoices) {
         dialog.EdWidth->setText("100");
         dialog.EdQuality->setText("40");
         dialog.BSave->click();
-        ASSERT_EQ(prompts.size(), 1);
+        ASSERT_EQ(prompter.prompts().size(), 1);
         afterFailure = {dialog.isVisible(),
                         dialog.CmbFormat->currentText(),
                         dialog.CmbColors->currentText(),
@@ -89,9 +89,9 @@ TEST_F(ConvertDialogTest, AFailedSaveKeepsTheDialogOpenWithTheChoices) {
                         dialog.RBProportional->isChecked()};
         dialog.BSave->click();
     });
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts.front().kind, widgets::Prompt::Kind::Error);
-    EXPECT_TRUE(prompts.front().text.contains("out.jpg"));
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_EQ(prompter.prompts().front().kind, widgets::Prompt::Kind::Error);
+    EXPECT_TRUE(prompter.prompts().front().text.contains("out.jpg"));
     EXPECT_TRUE(afterFailure.open);
     EXPECT_EQ(afterFailure.format, "JPG");
     EXPECT_EQ(afterFailure.colours, "256 Colors (Grayscale)");

@@ -235,7 +235,7 @@ TEST_F(ConvertDialogTest, PreviewShowsTheConvertedImageAndLeavesNoFileBehind) {
             EXPECT_EQ(preview.size(), c.shown);
             EXPECT_LE(ColoursOf(preview).size(), c.mostColours);
             EXPECT_TRUE(leftInHome().isEmpty()) << leftInHome().join(", ").toStdString();
-            EXPECT_TRUE(prompts.isEmpty());
+            EXPECT_TRUE(prompter.prompts().isEmpty());
         }
         const QSet<QRgb> blackAndWhite{0x000000, 0xFFFFFF};
         chooseFormat("BMP");
@@ -251,8 +251,8 @@ TEST_F(ConvertDialogTest, APreviewThatCannotBeWrittenIsReportedAndLeavesNothing)
     run(pictures.file("photo.png"), [&] {
         SetAppDir(home.file("missing/"));
         dialog.BPreview->click();
-        ASSERT_EQ(prompts.size(), 1);
-        EXPECT_EQ(prompts.front().kind, widgets::Prompt::Kind::Error);
+        ASSERT_EQ(prompter.prompts().size(), 1);
+        EXPECT_EQ(prompter.prompts().front().kind, widgets::Prompt::Kind::Error);
         EXPECT_TRUE(dialog.CtrlImage2->image().isNull());
         EXPECT_TRUE(dialog.isVisible());
     });
@@ -364,7 +364,7 @@ TEST_F(ConvertDialogTest, SaveWritesTheChosenFormatColoursAndSize) {
     }
     EXPECT_EQ(BmpBits(pictures.read("out.bmp")), 4);
     EXPECT_EQ(BmpBits(pictures.read("bw.bmp")), 1);
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(ConvertDialogTest, JpegQualityReachesTheFile) {
@@ -384,19 +384,19 @@ TEST_F(ConvertDialogTest, JpegQualityReachesTheFile) {
 
 TEST_F(ConvertDialogTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
     const QString target = pictures.write("old.bmp", "keep me");
-    answer = QMessageBox::No;
+    prompter.answer.button = QMessageBox::No;
     chosen = QStringList{target}; // refused, then the save dialog is cancelled
     EXPECT_FALSE(run(pictures.file("photo.bmp"), [&] { dialog.BSave->click(); }));
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.at(1).at(1), target);
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(prompts.front().text.contains("old.bmp"));
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_TRUE(prompter.prompts().front().text.contains("old.bmp"));
     EXPECT_EQ(pictures.read("old.bmp"), "keep me");
 
-    answer = QMessageBox::Yes;
+    prompter.answer.button = QMessageBox::Yes;
     chosen = QStringList{pictures.file("old")};
     EXPECT_TRUE(run(pictures.file("photo.bmp"), [&] { dialog.BSave->click(); }));
-    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompter.prompts().size(), 2);
     EXPECT_EQ(pictures.read("old.bmp").left(2), "BM");
 }
 

@@ -4,6 +4,7 @@
 // and the failure is reported (to the user where the program talks to them).
 #include "FaultInjection.h"
 #include "ImageFixtures.h"
+#include "RecordingPrompter.h"
 #include "ViewerWithGroup.h"
 #include "convert/SaveConverted.h"
 #include "convert/SaveFormats.h"
@@ -14,7 +15,6 @@
 #include "text/TextHelpers.h"
 #include "thumbs/NameValueList.h"
 #include "thumbs/ThumbnailJobs.h"
-#include "widgets/Prompter.h"
 
 #include <QColorDialog>
 #include <QDirIterator>
@@ -32,16 +32,6 @@ namespace {
 // A viewer, strip and group over a temporary folder, answering every prompt with Cancel
 // and keeping what it said.
 struct Bench : test::ViewerWithGroup {
-    Bench() {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            messages << prompt.text;
-            return widgets::PromptAnswer{QMessageBox::Cancel, {}};
-        });
-    }
-    ~Bench() { widgets::Prompter::setAnswerer({}); }
-    Bench(const Bench&) = delete;
-    Bench& operator=(const Bench&) = delete;
-
     void openImage(const QString& name) {
         test::WriteQuadrantPicture(folder.file(name), 64, 48);
         group->OpenFolder(folder.path());
@@ -50,7 +40,9 @@ struct Bench : test::ViewerWithGroup {
     }
     bool settle() { return ChangeSaving{&viewer, group, 2, 3, nullptr}.SettleChanges(true, true); }
 
-    QStringList messages;
+    QString messages() const { return prompter.texts().join(QLatin1Char('\n')); }
+
+    test::RecordingPrompter prompter{QMessageBox::Cancel};
 };
 
 // What a write path reported: empty when it says it succeeded.
@@ -130,7 +122,7 @@ const WritePath paths[] = {
      },
      [](Bench& b, const QString&) {
          b.settle();
-         return b.messages.join(QLatin1Char('\n'));
+         return b.messages();
      }},
     {"LosslessTurn",
      [](Bench& b) {
@@ -140,7 +132,7 @@ const WritePath paths[] = {
      },
      [](Bench& b, const QString&) {
          b.settle();
-         return b.messages.join(QLatin1Char('\n'));
+         return b.messages();
      }},
     {"SaveAs",
      [](Bench& b) {

@@ -2,12 +2,12 @@
 
 #include "AboutTest.h"
 
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "settings/KvApplication.h"
 #include "shell/TDAbout.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,15 +36,8 @@ protected:
     void SetUp() override {
         SetAppDir(home.path());
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            return widgets::PromptAnswer{};
-        });
     }
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        widgets::Prompter::setAnswerer({});
-    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
 
     // Counters as a run `days` days ago left them.
     void storeCounters(int days, int runs) {
@@ -90,7 +83,7 @@ protected:
 
     test::TempFolder home;
     test::OpenedUrls opened;
-    QStringList prompts;
+    test::RecordingPrompter prompter;
     std::unique_ptr<TDMain> window;
     TDAbout* about = nullptr;
     QTimer* timer = nullptr;

@@ -1,13 +1,13 @@
 #include "shell/ChangeSaving.h"
 
 #include "ImageFixtures.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "ViewerWithGroup.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
@@ -80,17 +80,9 @@ std::vector<Case> allCases() {
 
 class SettleChangesTest : public ::testing::TestWithParam<Case>, public test::ViewerWithGroup {
 protected:
-    void SetUp() override {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            questions << prompt.title;
-            offeredCancel = prompt.buttons.testFlag(QMessageBox::Cancel);
-            return widgets::PromptAnswer{GetParam().answer, {}};
-        });
-    }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
+    void SetUp() override { prompter.answer.button = GetParam().answer; }
 
-    QStringList questions;
-    bool offeredCancel = false;
+    test::RecordingPrompter prompter;
 };
 
 TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
@@ -109,9 +101,10 @@ TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
     const bool goesOn = saving.SettleChanges(c.column.ask, true);
 
     const bool asked = asks(c.row, c.column);
-    EXPECT_EQ(questions.size(), asked ? 1 : 0);
+    EXPECT_EQ(prompter.prompts().size(), asked ? 1 : 0);
     if (asked) {
-        EXPECT_TRUE(offeredCancel);
+        EXPECT_TRUE(!prompter.prompts().isEmpty() &&
+                    prompter.prompts().last().buttons.testFlag(QMessageBox::Cancel));
     }
     Outcome expected = c.answer == QMessageBox::Yes ? c.row.saved : Outcome::Unchanged;
     const std::vector<std::uint8_t> after = bytesOf(path);
@@ -151,13 +144,6 @@ INSTANTIATE_TEST_SUITE_P(DecisionTable, SettleChangesTest, ::testing::ValuesIn(a
 
 class ChangeSavingTest : public ::testing::Test, public test::ViewerWithGroup {
 protected:
-    void SetUp() override {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            messages << prompt.text;
-            return widgets::PromptAnswer{QMessageBox::Yes, {}};
-        });
-    }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
     void open(const char* name, int width = 64, int height = 48) {
         test::WriteQuadrantPicture(folder.file(name), width, height);
         group->OpenFolder(folder.path());
@@ -167,7 +153,7 @@ protected:
         return ChangeSaving{&viewer, group, policy, 3, nullptr}.SettleChanges(true, true);
     }
 
-    QStringList messages;
+    test::RecordingPrompter prompter{QMessageBox::Yes};
 };
 
 TEST_F(ChangeSavingTest, AFlipThenATurnIsWrittenTurnFirstThenMirrored) {
@@ -200,7 +186,7 @@ TEST_F(ChangeSavingTest, AVanishedFileDropsTheRecordAndSavesNothing) {
     EXPECT_TRUE(settle(0));
     EXPECT_FALSE(viewer.Modified);
     EXPECT_FALSE(QFileInfo::exists(folder.file("gone.png")));
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(ChangeSavingTest, AMislabelledFileIsWrittenBackInTheFormatItHolds) {
@@ -224,12 +210,12 @@ TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
         const std::vector<std::uint8_t> original = bytesOf(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         viewer.Act("RotateRight"); // lossless for the JPEG, a re-encode for the PNG
-        messages.clear();
+        prompter.clear();
         EXPECT_FALSE(settle()) << name;
         EXPECT_EQ(bytesOf(path), original) << name;
         EXPECT_TRUE(viewer.Modified) << name;
         EXPECT_EQ(viewer.Rotation, 270) << name;
-        EXPECT_EQ(messages.size(), 1) << name;
+        EXPECT_EQ(prompter.prompts().size(), 1) << name;
         QFile::remove(path);
     }
 }
@@ -240,7 +226,7 @@ TEST_F(ChangeSavingTest, BrightenIsLossyAndReencodesAtTheStoredLevel) {
     EXPECT_FALSE(viewer.LosslessJpeg);
     EXPECT_FALSE(viewer.ContentKept);
     ASSERT_TRUE((ChangeSaving{&viewer, group, 1, 3, nullptr}.SettleChanges(true, true)));
-    EXPECT_EQ(messages.size(), 1); // asked, answered Yes
+    EXPECT_EQ(prompter.prompts().size(), 1); // asked, answered Yes
     int quality = 0, smoothing = -1;
     viewer.GetJpegOptions(quality, smoothing);
     EXPECT_EQ(quality, 84);

@@ -2,11 +2,11 @@
 // Opening the help then says which file is missing and where it was looked for, and
 // nothing waits on a FIFO.
 #include "FifoBait.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,14 +24,7 @@ const QByteArray document = "<html><body><h2><a name=\"Overview\">Overview</a></
 
 class HelpFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetAppDir(home.path());
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            told << prompt.text;
-            return widgets::PromptAnswer{};
-        });
-    }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
+    void SetUp() override { SetAppDir(home.path()); }
 
     // Opens the help as the main window does; true when its window was shown modally.
     static bool OpenShows(TDHelp& help) {
@@ -48,8 +41,11 @@ protected:
         return shown;
     }
 
+    // What the user was told, in turn.
+    QStringList told() const { return prompter.texts(); }
+
     test::TempFolder home;
-    QStringList told;
+    test::RecordingPrompter prompter;
 };
 
 struct MissingCase {
@@ -72,13 +68,13 @@ TEST_P(HelpFilesMissing, SaysWhichFileIsMissingAndWhere) {
     EXPECT_EQ(help.MissingFiles(), c.missing);
     EXPECT_EQ(OpenShows(help), c.opens);
     if (c.missing.isEmpty()) {
-        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_TRUE(told().isEmpty()) << told().join('\n').toStdString();
         return;
     }
-    ASSERT_EQ(told.size(), 1);
+    ASSERT_EQ(told().size(), 1);
     for (const QString& name : c.missing)
-        EXPECT_TRUE(told.first().contains(name)) << told.first().toStdString();
-    EXPECT_TRUE(told.first().contains(home.path())) << told.first().toStdString();
+        EXPECT_TRUE(told().first().contains(name)) << told().first().toStdString();
+    EXPECT_TRUE(told().first().contains(home.path())) << told().first().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,9 +100,9 @@ TEST_F(HelpFiles, TheMenuOfAHomeWithoutHelpFilesSaysSoInsteadOfABlankWindow) {
     window.findChild<QAction*>(QStringLiteral("Contents1"))->trigger();
     closer.stop();
     EXPECT_FALSE(shown);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("help.htm")));
-    EXPECT_TRUE(told.first().contains(home.path()));
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told().first().contains(QStringLiteral("help.htm")));
+    EXPECT_TRUE(told().first().contains(home.path()));
 }
 
 // Reaching the assertions shows that no FIFO was waited on; the bait's text would show
@@ -118,9 +114,9 @@ TEST_F(HelpFiles, FifosInPlaceOfTheHelpFilesCountAsMissing) {
     TDHelp help;
     EXPECT_TRUE(help.Topics().isEmpty());
     EXPECT_FALSE(OpenShows(help));
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.first().contains(QStringLiteral("help.dat")));
-    EXPECT_TRUE(told.first().contains(QStringLiteral("help.htm")));
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told().first().contains(QStringLiteral("help.dat")));
+    EXPECT_TRUE(told().first().contains(QStringLiteral("help.htm")));
 }
 
 TEST_F(HelpFiles, AFifoInPlaceOfTheDocumentIsNeverShown) {

@@ -3,6 +3,7 @@
 // nothing writes nothing.
 
 #include "ImageFixtures.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "ViewerWithGroup.h"
 #include "image/KvImageEn.h"
@@ -10,7 +11,6 @@
 #include "shell/ChangeSaving.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
@@ -38,14 +38,6 @@ void Magick(const QStringList& arguments) {
 
 class PictureSafetyTest : public ::testing::Test, public test::ViewerWithGroup {
 protected:
-    void SetUp() override {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            buttons = prompt.buttons;
-            return widgets::PromptAnswer{answer, {}};
-        });
-    }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
     // Opens the folder with the image `name` in it and shows that image.
     void show(const QString& name) {
         group->OpenFolder(folder.path());
@@ -57,9 +49,14 @@ protected:
         return ChangeSaving{&viewer, group, policy, 3, nullptr}.SettleChanges(ask, allowCancel);
     }
 
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    QStringList prompts;
-    QMessageBox::StandardButtons buttons;
+    // The texts asked so far, and the buttons the last prompt offered.
+    QStringList prompts() const { return prompter.texts(); }
+    QMessageBox::StandardButtons buttons() const {
+        return prompter.prompts().isEmpty() ? QMessageBox::StandardButtons()
+                                            : prompter.prompts().last().buttons;
+    }
+
+    test::RecordingPrompter prompter{QMessageBox::Yes};
 };
 
 // An animation or a document is never written back from the one frame on screen, under any
@@ -75,14 +72,14 @@ TEST_F(PictureSafetyTest, AFileOfSeveralFramesOrPagesIsNeverRewrittenFromOne) {
                 show(name);
                 const QByteArray original = bytesOf(folder.file(name));
                 viewer.Act("FlipHoriz");
-                answer = choice;
-                prompts.clear();
+                prompter.answer.button = choice;
+                prompter.clear();
                 const bool goesOn = settle(policy);
                 EXPECT_EQ(bytesOf(folder.file(name)), original);
-                ASSERT_EQ(prompts.size(), 1);
-                EXPECT_TRUE(prompts.first().contains("3 frames or pages"))
-                    << prompts.first().toStdString();
-                EXPECT_TRUE(buttons.testFlag(QMessageBox::Discard));
+                ASSERT_EQ(prompts().size(), 1);
+                EXPECT_TRUE(prompts().first().contains("3 frames or pages"))
+                    << prompts().first().toStdString();
+                EXPECT_TRUE(buttons().testFlag(QMessageBox::Discard));
                 EXPECT_EQ(goesOn, choice == QMessageBox::Discard);
                 EXPECT_EQ(viewer.Modified, choice == QMessageBox::Cancel);
             }
@@ -110,13 +107,14 @@ TEST_F(PictureSafetyTest, AFileThatEndsEarlyIsNeverRewrittenFromThePartShown) {
             ASSERT_TRUE(viewer.Incomplete());
             const QByteArray original = bytesOf(folder.file(name));
             viewer.Act("FlipHoriz");
-            answer = QMessageBox::Discard;
-            prompts.clear();
+            prompter.answer.button = QMessageBox::Discard;
+            prompter.clear();
             EXPECT_TRUE(settle(policy));
             EXPECT_EQ(bytesOf(folder.file(name)), original);
-            ASSERT_EQ(prompts.size(), 1);
-            EXPECT_TRUE(prompts.first().contains("ends early")) << prompts.first().toStdString();
-            EXPECT_TRUE(buttons.testFlag(QMessageBox::Discard));
+            ASSERT_EQ(prompts().size(), 1);
+            EXPECT_TRUE(prompts().first().contains("ends early"))
+                << prompts().first().toStdString();
+            EXPECT_TRUE(buttons().testFlag(QMessageBox::Discard));
             EXPECT_FALSE(viewer.Modified);
         }
     }
@@ -132,11 +130,11 @@ TEST_F(PictureSafetyTest, SixteenBitFilesAreAskedAboutBeforeLosingDepth) {
             show(name);
             const QByteArray original = bytesOf(folder.file(name));
             viewer.Act("FlipVert");
-            answer = choice;
-            prompts.clear();
+            prompter.answer.button = choice;
+            prompter.clear();
             EXPECT_TRUE(settle(2));
-            ASSERT_EQ(prompts.size(), 1);
-            EXPECT_TRUE(prompts.first().contains("16 bits per channel"));
+            ASSERT_EQ(prompts().size(), 1);
+            EXPECT_TRUE(prompts().first().contains("16 bits per channel"));
             EXPECT_EQ(bytesOf(folder.file(name)) == original, choice == QMessageBox::No);
             EXPECT_FALSE(viewer.Modified);
         }
@@ -165,9 +163,9 @@ TEST_F(PictureSafetyTest, ANetChangeOfNothingWritesNothing) {
                 const QDateTime written = QFileInfo(folder.file(name)).lastModified();
                 for (const QString& step : steps)
                     viewer.Act(step);
-                prompts.clear();
+                prompter.clear();
                 EXPECT_TRUE(settle(policy));
-                EXPECT_TRUE(prompts.isEmpty());
+                EXPECT_TRUE(prompts().isEmpty());
                 EXPECT_EQ(bytesOf(folder.file(name)), original);
                 EXPECT_EQ(QFileInfo(folder.file(name)).lastModified(), written);
                 EXPECT_FALSE(viewer.Modified);
@@ -186,7 +184,7 @@ TEST_F(PictureSafetyTest, SavingAnUneditedImageWritesNothing) {
         const QByteArray original = bytesOf(folder.file(name));
         EXPECT_TRUE(settle(0, false, false));
         EXPECT_EQ(bytesOf(folder.file(name)), original);
-        EXPECT_TRUE(prompts.isEmpty());
+        EXPECT_TRUE(prompts().isEmpty());
     }
 }
 
@@ -203,7 +201,7 @@ TEST_F(PictureSafetyTest, AJpegUnderAnyNameIsTurnedLosslessly) {
         const QByteArray original = bytesOf(path);
         viewer.Act("RotateRight");
         EXPECT_TRUE(settle(1));
-        EXPECT_TRUE(prompts.isEmpty()); // lossless, so policy 1 does not ask
+        EXPECT_TRUE(prompts().isEmpty()); // lossless, so policy 1 does not ask
         const imaging::LosslessTransform steps[] = {imaging::LosslessTransform::Rotate90};
         const std::vector<std::uint8_t> before(original.begin(), original.end());
         const std::vector<std::uint8_t> expected = imaging::transformJpeg(before, steps);
@@ -247,12 +245,12 @@ TEST_F(PictureSafetyTest, AFileReplacedOnDiskIsNeverWrittenOver) {
         QFile::remove(folder.file("photo.jpg"));
         ASSERT_TRUE(QFile::copy(folder.file("other.jpg"), folder.file("photo.jpg")));
         const QByteArray replaced = bytesOf(folder.file("photo.jpg"));
-        answer = choice;
-        prompts.clear();
+        prompter.answer.button = choice;
+        prompter.clear();
         EXPECT_EQ(settle(2), choice == QMessageBox::Discard);
         EXPECT_EQ(bytesOf(folder.file("photo.jpg")), replaced);
-        ASSERT_EQ(prompts.size(), 1);
-        EXPECT_TRUE(prompts.first().contains("changed on disk"));
+        ASSERT_EQ(prompts().size(), 1);
+        EXPECT_TRUE(prompts().first().contains("changed on disk"));
         EXPECT_EQ(viewer.Modified, choice == QMessageBox::Cancel);
     }
 }
@@ -269,14 +267,14 @@ TEST_F(PictureSafetyTest, AnEditThatCannotBeSavedCanBeDiscarded) {
         QByteArray(reinterpret_cast<const char*>(cursor.data()), qsizetype(cursor.size())));
     show("arrow.cur");
     viewer.Act("Equalize");
-    answer = QMessageBox::Cancel;
+    prompter.answer.button = QMessageBox::Cancel;
     EXPECT_FALSE(settle(2));
     EXPECT_TRUE(viewer.Modified);
-    answer = QMessageBox::Discard;
+    prompter.answer.button = QMessageBox::Discard;
     EXPECT_TRUE(settle(2));
     EXPECT_FALSE(viewer.Modified);
-    EXPECT_EQ(prompts.size(), 2);
-    EXPECT_TRUE(prompts.first().contains("cannot write .cur files"));
+    EXPECT_EQ(prompts().size(), 2);
+    EXPECT_TRUE(prompts().first().contains("cannot write .cur files"));
 }
 
 // With nothing on screen there is nothing to edit, so nothing waits to be saved.

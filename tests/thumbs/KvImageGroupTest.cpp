@@ -1,12 +1,12 @@
 #include "thumbs/KvImageGroup.h"
 
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
 #include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
@@ -49,12 +49,6 @@ int greyOf(const QString& path) {
 class KvImageGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            widgets::PromptAnswer answer;
-            answer.text = nextText;
-            return answer;
-        });
         group = new KvImageGroup(cacheHome.path() + "cache/");
         group->Attach(&view, &strip);
     }
@@ -63,7 +57,6 @@ protected:
             group->Release();
         // A released group goes from the event loop; free it before what it shows in.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        widgets::Prompter::setAnswerer({});
     }
     void fill(const QStringList& names) {
         for (const QString& name : names)
@@ -94,8 +87,7 @@ protected:
     widgets::ImageView view;
     widgets::ThumbStrip strip;
     KvImageGroup* group = nullptr;
-    QStringList prompts;
-    std::optional<QString> nextText;
+    test::RecordingPrompter prompter;
 };
 
 TEST_F(KvImageGroupTest, ListsOnlyImagesInFileManagerOrderWithCaptions) {
@@ -178,14 +170,14 @@ TEST_F(KvImageGroupTest, RenameNeverOverwritesAndIgnoresUnchangedEmptyOrCancelle
     for (const std::optional<QString>& answer :
          {std::optional<QString>("a.png"), std::optional<QString>(""),
           std::optional<QString>(std::nullopt)}) {
-        nextText = answer;
+        prompter.answer.text = answer;
         EXPECT_FALSE(group->RenameImage({}, -1, true));
     }
-    EXPECT_TRUE(prompts.size() == 3 && QFileInfo::exists(pictures.file("a.png")));
+    EXPECT_TRUE(prompter.prompts().size() == 3 && QFileInfo::exists(pictures.file("a.png")));
 
-    nextText = "b.png";
+    prompter.answer.text = "b.png";
     EXPECT_FALSE(group->RenameImage({}, -1, true));
-    EXPECT_TRUE(prompts.last().contains("already exists"));
+    EXPECT_TRUE(prompter.texts().last().contains("already exists"));
     EXPECT_EQ(pictures.read("b.png"), before);
     EXPECT_TRUE(QFileInfo::exists(pictures.file("a.png")));
 
@@ -348,7 +340,7 @@ TEST_F(KvImageGroupTest, AFileNamedInBytesThatAreNotUtf8IsListedShownRenamedAndD
     ASSERT_TRUE(group->DeleteImage(0));
     struct stat status {};
     EXPECT_NE(::lstat(raw.constData(), &status), 0);
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 } // namespace
