@@ -9,6 +9,7 @@
 //
 // VISTORN_MONKEY_SEED replays a run (the seed is printed); VISTORN_MONKEY_ACTIONS sets how
 // many actions (scripts/monkey runs 10,000).
+#include "MainWindowStart.h"
 #include "MonkeyFolder.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
@@ -367,9 +368,7 @@ TEST(MonkeyTest, RandomUserActionsNeitherCrashNorLeakNorGrowMemory) {
     long end = 0;
     {
         TDMain window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 5000);
+        test::StartUp(window);
         Monkey monkey(window, random, folders);
         std::printf("monkey: %d commands and buttons\n", monkey.CommandCount());
         monkey.UseEachOnce();

@@ -1,5 +1,7 @@
 // The colour and font commands of the main window, driven through their real dialogs.
 
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "settings/KvApplication.h"
 #include "shell/CustomColors.h"
@@ -11,7 +13,6 @@
 #include "widgets/FolderTree.h"
 #include "widgets/ImageView.h"
 #include "widgets/PlacesDropdown.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,25 +81,13 @@ QByteArray SixteenLines(const char* first) {
 class AppearanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetAppDir(home.path());
         pictures.write(QStringLiteral("a.png"), "x");
-        QFile shipped(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QByteArray settings = shipped.readAll();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write(QStringLiteral("app.inf"), settings);
+        test::UseHomeWithShippedSettings(home, pictures.path());
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             QColorDialog::setCustomColor(i, Qt::white);
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            return widgets::PromptAnswer{};
-        });
         window = std::make_unique<TDMain>(); // after the home and its files are in place
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 5000);
+        test::StartUp(*window);
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
     void run(const char* command) {
         auto* button = window->findChild<QToolButton*>(QString::fromLatin1(command));
@@ -133,7 +122,7 @@ protected:
 
     test::TempFolder home;
     test::TempFolder pictures;
-    QStringList prompts;
+    test::RecordingPrompter prompter;
     std::unique_ptr<TDMain> window;
 };
 
@@ -155,7 +144,7 @@ TEST_F(AppearanceTest, ANavigatorColourRecoloursThePanesAndWritesTheSixteenCusto
     EXPECT_EQ(home.read(QStringLiteral("colors.dat")), SixteenLines("FCC5CA"));
     EXPECT_EQ(window->Group()->Names, QStringList{QStringLiteral("a.png")}); // refilled
     EXPECT_EQ(storedAfterClose("BackgroundColor"), QString::number(0x030201));
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(AppearanceTest, TheColourQuestionLeadsToTheImageColour) {

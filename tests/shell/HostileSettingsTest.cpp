@@ -1,12 +1,13 @@
 // app.inf with numbers far out of range: the window still starts on a screen at a usable
 // size, the panes and the slide delay stay sane, and the file keeps its lines until a
 // normal close writes the real values.
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "settings/KvApplication.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,10 +30,7 @@ protected:
     void SetUp() override {
         SetAppDir(home.path());
         pictures.write("a.png", "x");
-        widgets::Prompter::setAnswerer(
-            [](const widgets::Prompt&) { return widgets::PromptAnswer{}; });
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
     QByteArray settingsFor(const HostileCase& c) const {
         QMap<QByteArray, QByteArray> keys{
@@ -50,6 +48,7 @@ protected:
 
     test::TempFolder home;
     test::TempFolder pictures;
+    test::RecordingPrompter prompter;
 };
 
 TEST_P(HostileSettings, TheWindowStartsOnAScreenWithSaneValues) {
@@ -58,9 +57,7 @@ TEST_P(HostileSettings, TheWindowStartsOnAScreenWithSaneValues) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     {
         TDMain window;
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 5000);
+        test::StartUp(window);
 
         const QRect frame = window.frameGeometry();
         EXPECT_TRUE(screen.contains(frame))

@@ -2,6 +2,8 @@
 // Waits go through QTest::qWaitFor and a GoogleTest assertion: a QTRY macro that times
 // out outside a QTest run only returns, and the test would pass.
 #include "ImageFixtures.h"
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "shell/TDMain.h"
@@ -9,7 +11,6 @@
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
 #include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -39,16 +40,8 @@ protected:
         test::WriteQuadrantPicture(other.file("c d.png"), 40, 30);
         test::WriteQuadrantPicture(other.file("e.png"), 40, 30);
         test::WriteQuadrantPicture(other.file("f.png"), 40, 30);
-        widgets::Prompter::setAnswerer(
-            [](const widgets::Prompt&) { return widgets::PromptAnswer{}; });
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
-    void startUp(TDMain& window) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Starting(); }, 3000));
-    }
     // Drags `path` over the image view and drops it there, as a file manager does. No pane
     // takes drops itself, so the window system hands them to the main window.
     static void drop(TDMain& window, const QString& path) {
@@ -71,6 +64,7 @@ protected:
     test::TempFolder home;
     test::TempFolder pictures;
     test::TempFolder other;
+    test::RecordingPrompter prompter;
 };
 
 // A start image known only by its content is listed after the images the scan found and
@@ -87,7 +81,7 @@ TEST_F(OpenPathTest, AStartFileOpensItsFolderAtItselfOrAtTheFirstImage) {
         SCOPED_TRACE(c.start);
         TDMain window;
         window.SetStartPath(pictures.file(c.start));
-        startUp(window);
+        test::StartUp(window);
         EXPECT_EQ(window.CurrentFolder(), pictures.path());
         EXPECT_EQ(window.Group()->Names, c.names);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file(c.shown)); }, 5000));
@@ -103,7 +97,7 @@ TEST_F(OpenPathTest, AStartImageWhoseNameIsNoUtf8IsOpenedUnderItsOwnBytes) {
     const QString image = widgets::nameFromNative(bytes);
     TDMain window;
     window.SetStartPath(image);
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.CurrentFolder(), other.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, image); }, 5000));
     EXPECT_EQ(window.Group()->Files.size(), 3);
@@ -112,7 +106,7 @@ TEST_F(OpenPathTest, AStartImageWhoseNameIsNoUtf8IsOpenedUnderItsOwnBytes) {
 TEST_F(OpenPathTest, DroppedFilesAndFoldersOpenTheirFolder) {
     TDMain window;
     window.SetStartPath(pictures.file("b.jpg"));
-    startUp(window);
+    test::StartUp(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(window, pictures.file("b.jpg")); }, 5000));
 
     // A file of another folder: that folder, with the file shown.
@@ -135,7 +129,7 @@ TEST_F(OpenPathTest, DroppedFilesAndFoldersOpenTheirFolder) {
 TEST_F(OpenPathTest, ADropOfSomethingElseIsRefusedAndChangesNothing) {
     TDMain window;
     window.SetStartPath(pictures.file("b.jpg"));
-    startUp(window);
+    test::StartUp(window);
     QMimeData text;
     text.setText(QStringLiteral("hello"));
     QMimeData remote;

@@ -1,11 +1,12 @@
 #include "shell/PrintImage.h"
 
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,22 +71,11 @@ protected:
         QImage grey(120, 90, QImage::Format_RGB32);
         grey.fill(QColor(128, 128, 128));
         ASSERT_TRUE(grey.save(pictures.file(QStringLiteral("grey.png"))));
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            return widgets::PromptAnswer{};
-        });
-    }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
-
-    void start(TDMain& window) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 5000);
     }
 
     test::TempFolder home;
     test::TempFolder pictures;
-    QStringList prompts;
+    test::RecordingPrompter prompter;
 };
 
 // The rendered centre of a PDF's first page.
@@ -104,7 +94,7 @@ TEST_F(PrintCommand, PrintsTheEditedImageToAPdfPage) {
     home.write(QStringLiteral("app.inf"),
                "NavHeight=200\r\nDir=" + QFile::encodeName(pictures.path()) + "\r\n");
     TDMain window;
-    start(window);
+    test::StartUp(window);
     QTRY_VERIFY_WITH_TIMEOUT(!window.Viewer()->Picture().empty(), 10000);
     window.findChild<QToolButton*>(QStringLiteral("BBrighten"))->click();
     const QString pdf = home.file(QStringLiteral("printed.pdf"));
@@ -128,12 +118,13 @@ TEST_F(PrintCommand, PrintsTheEditedImageToAPdfPage) {
     EXPECT_NEAR(centre.green(), 143, 3);
     EXPECT_EQ(QImage(pictures.file(QStringLiteral("grey.png"))).pixelColor(60, 45),
               QColor(128, 128, 128));
-    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompter.prompts().isEmpty())
+        << prompter.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PrintCommand, AnEmptyViewerOpensNoDialog) {
     TDMain window; // a first run: no folder is open, nothing is shown
-    start(window);
+    test::StartUp(window);
     QAction* print = window.findChild<QAction*>(QStringLiteral("MPrintImage"));
     ASSERT_TRUE(print->isEnabled());
     bool opened = false;

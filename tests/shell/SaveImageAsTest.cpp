@@ -1,4 +1,6 @@
 #include "ImageFixtures.h"
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "convert/TDConvertImage.h"
 #include "image/KvImageEn.h"
@@ -7,7 +9,6 @@
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -33,10 +34,6 @@ class MainWindowSaveAs : public ::testing::Test {
 protected:
     void SetUp() override {
         SetAppDir(home.path());
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt;
-            return widgets::PromptAnswer{QMessageBox::Yes, {}};
-        });
         TDConvertImage::AskSaveFile = [this](QWidget*, const QString&, const QString&,
                                              const QString&) {
             return chosen.isEmpty() ? QString() : chosen.takeFirst();
@@ -44,11 +41,7 @@ protected:
     }
     // Opens the window on `pictures`, where `shown` is the first file and so on screen.
     void openWindow(const QString& shown) {
-        QFile shipped(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-        QByteArray settings = shipped.readAll();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write("app.inf", settings);
+        test::UseHomeWithShippedSettings(home, pictures.path());
         // The help files a home holds, so the help opens rather than saying they are missing.
         for (const char* name : {"help.dat", "help.htm"}) {
             QFile help(QStringLiteral(VISTORN_SOURCE_DIR "/data/") + QString::fromLatin1(name));
@@ -56,15 +49,12 @@ protected:
             home.write(QString::fromLatin1(name), help.readAll());
         }
         window = std::make_unique<TDMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
+        test::StartUp(*window);
         ASSERT_EQ(window->Group()->CurrentFile, pictures.file(shown));
     }
     void TearDown() override {
         QThreadPool::globalInstance()->waitForDone(); // the viewer's decodes report to it
         window.reset();
-        widgets::Prompter::setAnswerer({});
         TDConvertImage::AskSaveFile = {};
     }
     // Saves as through the menu; `inDialog` acts in the open dialog.
@@ -91,7 +81,7 @@ protected:
     test::TempFolder home;
     test::TempFolder pictures;
     QStringList chosen; // answers of the save dialog, in turn
-    QList<widgets::Prompt> prompts;
+    test::RecordingPrompter prompter{QMessageBox::Yes};
     std::unique_ptr<TDMain> window;
 };
 
@@ -190,15 +180,15 @@ TEST_F(MainWindowSaveAs, WritingOverTheFileOnScreenSettlesItsEdits) {
 
     chosen = QStringList{pictures.file("a.jpg")};
     saveImageAsFormat("JPG");
-    ASSERT_EQ(prompts.size(), 1); // replace? Yes
-    EXPECT_TRUE(prompts.front().text.contains("a.jpg"));
+    ASSERT_EQ(prompter.prompts().size(), 1); // replace? Yes
+    EXPECT_TRUE(prompter.prompts().front().text.contains("a.jpg"));
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.jpg"));
     EXPECT_FALSE(window->Viewer()->Modified);
     EXPECT_EQ(window->Viewer()->Rotation, 0);
 
     window->findChild<QAction*>("MNextSlide")->trigger();
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("b.jpg"));
-    EXPECT_EQ(prompts.size(), 1); // nothing left to settle
+    EXPECT_EQ(prompter.prompts().size(), 1); // nothing left to settle
     const imaging::Image written = imaging::loadImage(pictures.file("a.jpg").toStdString());
     ASSERT_EQ(written.width(), 48);
     ASSERT_EQ(written.height(), 64);
@@ -295,7 +285,7 @@ TEST_F(MainWindowSaveAs, MetadataReachesTheFileAndProfileLessFormatsGetSRgb) {
     EXPECT_TRUE(bmp.metadata().icc.empty());
     EXPECT_TRUE(bmp.samePixels(imaging::convertToSrgb(shown)));
     EXPECT_FALSE(bmp.samePixels(shown));
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 } // namespace

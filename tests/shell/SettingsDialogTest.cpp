@@ -1,4 +1,6 @@
 #include "ImageFixtures.h"
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "imaging/ImageLoader.h"
 #include "settings/KvApplication.h"
@@ -6,7 +8,6 @@
 #include "shell/TDSettings.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -25,12 +26,6 @@ namespace {
 
 const char* const lists[] = {"DWidth",           "DHeight", "DQuality", "DImageSaveQuality",
                              "DImageSavePolicy", "DDelay"};
-
-QByteArray ShippedSettings() {
-    QFile file(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 QComboBox* List(const QWidget& dialog, const char* name) {
     return dialog.findChild<QComboBox*>(QString::fromLatin1(name));
@@ -100,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"ThumbW=", "ThumbH=", "ImageSaveQuality=3", "ImageSavePolicy=0", "ThumbQuality=0",
                   "Delay=6"}},
         OpenCase{"ShippedSettings",
-                 ShippedSettings(),
+                 test::ShippedSettings(),
                  shippedShown,
                  {"ThumbW=128", "ThumbH=128", "Delay=5", "ThumbQuality=0"}},
         OpenCase{"DelayOutsideTheList",
-                 ShippedSettings().replace("Delay=5", "Delay=20"),
+                 test::ShippedSettings().replace("Delay=5", "Delay=20"),
                  {"128", "128", "High (slow load times)", "High Quality / Large Size",
                   "Always ask before saving", "-"},
                  {"Delay=2"}},
@@ -123,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsDialog, ChoosingAWidthMovesTheHeightButNotTheOtherWayRound) {
     test::TempFolder home;
     SetAppDir(home.path());
-    home.write(QStringLiteral("app.inf"), ShippedSettings());
+    home.write(QStringLiteral("app.inf"), test::ShippedSettings());
     KvApplication settings(nullptr);
     TDSettings dialog(&settings);
     dialog.show();
@@ -141,7 +136,7 @@ TEST(SettingsDialog, ChoosingAWidthMovesTheHeightButNotTheOtherWayRound) {
 TEST(SettingsDialog, CancelStoresNothingAndTheClearRequestLastsOnlyOneShowing) {
     test::TempFolder home;
     SetAppDir(home.path());
-    home.write(QStringLiteral("app.inf"), ShippedSettings());
+    home.write(QStringLiteral("app.inf"), test::ShippedSettings());
     KvApplication settings(nullptr);
     TDSettings dialog(&settings);
     dialog.show();
@@ -161,22 +156,12 @@ TEST(SettingsDialog, CancelStoresNothingAndTheClearRequestLastsOnlyOneShowing) {
 class ApplicationSettingsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetAppDir(home.path());
         for (int i = 0; i < 24; ++i)
             test::WriteQuadrantPicture(pictures.file(QStringLiteral("p%1.jpg").arg(i)), 320, 240);
-        QByteArray settings = ShippedSettings();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write(QStringLiteral("app.inf"), settings);
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            return widgets::PromptAnswer{};
-        });
+        test::UseHomeWithShippedSettings(home, pictures.path());
         window = std::make_unique<TDMain>(); // after the home and its files are in place
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 5000);
+        test::StartUp(*window);
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
     // Runs the menu command; `whileShown` acts on the modal dialog.
     template <typename Body> void runCommand(Body whileShown) {
@@ -193,7 +178,7 @@ protected:
 
     test::TempFolder home;
     test::TempFolder pictures;
-    QStringList prompts;
+    test::RecordingPrompter prompter;
     std::unique_ptr<TDMain> window;
 };
 
@@ -219,7 +204,8 @@ TEST_F(ApplicationSettingsCommand, ClearThenCancelEmptiesTheCacheEvenWhileTheFol
     EXPECT_EQ(group->CurrentIndex, shown); // the image on screen stays current
     EXPECT_EQ(strip->selectedIndex(), shown);
     EXPECT_EQ(window->Application()->GetValue(QStringLiteral("ThumbW")), QStringLiteral("128"));
-    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompter.prompts().isEmpty())
+        << prompter.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ApplicationSettingsCommand, SaveAppliesTheThumbnailSizeDelayAndPolicyAtOnce) {

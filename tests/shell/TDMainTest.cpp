@@ -1,5 +1,7 @@
 #include "shell/TDMain.h"
 
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "settings/KvApplication.h"
 #include "show/KvImageShow.h"
@@ -7,7 +9,6 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,12 +24,6 @@ using namespace vistorn;
 
 namespace {
 
-QByteArray shippedSettings() {
-    QFile file(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
 class TDMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,23 +31,11 @@ protected:
         pictures.write("b.jpg", "x");
         pictures.write("a.png", "x");
         pictures.write("notes.txt", "x");
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt.text;
-            return widgets::PromptAnswer{};
-        });
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
     // The shipped settings with "Dir" pointing at the test's picture folder.
     void writeShippedSettings(const QByteArray& extra = {}) {
-        QByteArray settings = shippedSettings();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write("app.inf", settings + extra);
-    }
-    void startUp(TDMain& window) {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Starting(), 3000);
+        test::UseHomeWithShippedSettings(home, pictures.path(), extra);
     }
     // Asks to close twice as the window's close box would: refused, then allowed after the timer.
     void closeFully(TDMain& window) {
@@ -66,13 +49,13 @@ protected:
 
     test::TempFolder home;
     test::TempFolder pictures;
-    QStringList prompts;
+    test::RecordingPrompter prompter;
 };
 
 TEST_F(TDMainTest, StartUpRestoresPanesAndGeometryAndOpensTheStoredFolder) {
     writeShippedSettings();
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.CurrentFolder(), pictures.path());
     EXPECT_EQ(window.findChild<widgets::FolderTree*>("CtrlDir")->selectedPath() + "/",
               pictures.path());
@@ -84,13 +67,13 @@ TEST_F(TDMainTest, StartUpRestoresPanesAndGeometryAndOpensTheStoredFolder) {
     EXPECT_EQ(window.Group()->CurrentIndex, 0);
     EXPECT_EQ(window.Group()->SlideDelay, 5000);
     EXPECT_EQ(window.windowTitle(), TDMain::Caption());
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(TDMainTest, TheFirstCloseIsRefusedWithTheBannerAndTheSecondStoresTheNewLayout) {
     writeShippedSettings();
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     window.setGeometry(30, 40, 1100, 700);
     QTest::qWait(20);
     const QRect frame = window.frameGeometry();
@@ -121,7 +104,7 @@ TEST_F(TDMainTest, AMaximisedCloseLeavesTheWindowKeysAsTheyWere) {
     writeShippedSettings();
     const QByteArray before = home.read("app.inf");
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     window.showMaximized();
     QTest::qWait(50);
     closeFully(window);
@@ -134,7 +117,7 @@ TEST_F(TDMainTest, AMaximisedCloseLeavesTheWindowKeysAsTheyWere) {
 
 TEST_F(TDMainTest, AFirstRunOpensNothingUntilTheUserPicksAFolder) {
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.Group()->Folder, QString());
     EXPECT_EQ(window.Group()->SlideDelay, 6000);
     window.findChild<widgets::FolderTree*>("CtrlDir")->selectPath(pictures.path());
@@ -153,7 +136,7 @@ TEST_F(TDMainTest, ADamagedSettingsFileStartsNormallyAndLosesNothing) {
                    "NAVHEIGHT=200\r\nNavHeight=300\r\nDir=/no/such/folder\r\nDelay=10\r\n"
                    "Font=Arial\r\n");
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.CurrentFolder(), QString());
     EXPECT_EQ(window.Group()->SlideDelay, 10000);
     EXPECT_EQ(window.findChild<QWidget*>("PnlDir")->height(), 200);
@@ -167,7 +150,7 @@ TEST_F(TDMainTest, ALargeFontGoesToTheTreeAndElevenPointsToTheDropDown) {
     writeShippedSettings("Font=Arial+B+16+255+\r\n");
     home.write("app.inf", home.read("app.inf").replace("Font=Comic Sans MS++8+16777215+\r\n", ""));
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.findChild<QWidget*>("CtrlDir")->font().pointSize(), 16);
     EXPECT_TRUE(window.findChild<QWidget*>("CtrlDir")->font().bold());
     EXPECT_EQ(window.findChild<QWidget*>("CtrlDirDropdown")->font().pointSize(), 11);
@@ -179,7 +162,7 @@ TEST_F(TDMainTest, ALargeFontGoesToTheTreeAndElevenPointsToTheDropDown) {
 TEST_F(TDMainTest, AnImageOnTheCommandLineOpensItsFolderWithItSelected) {
     TDMain window;
     window.SetStartPath(pictures.file("b.jpg"));
-    startUp(window);
+    test::StartUp(window);
     EXPECT_EQ(window.CurrentFolder(), pictures.path());
     EXPECT_EQ(window.Group()->CurrentFile, pictures.file("b.jpg"));
 }
@@ -187,11 +170,11 @@ TEST_F(TDMainTest, AnImageOnTheCommandLineOpensItsFolderWithItSelected) {
 TEST_F(TDMainTest, AnUnwritableSettingsFolderGivesOneMessageAndTheProgramGoesOn) {
     writeShippedSettings();
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     SetAppDir(home.file("app.inf/")); // a file where the folder should be: nothing can be written
     closeFully(window);
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(prompts.first().contains("could not be saved"));
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_TRUE(prompter.texts().first().contains("could not be saved"));
 }
 
 TEST_F(TDMainTest, TheMenuBarHasTheDesignedCaptionsAndShortcuts) {
@@ -211,22 +194,17 @@ namespace {
 TEST_F(TDMainTest, DeleteAsksFirstAndNoKeepsTheFile) {
     writeShippedSettings();
     TDMain window;
-    startUp(window);
+    test::StartUp(window);
     ASSERT_EQ(window.Group()->CurrentIndex, 0);
     auto* deleteButton = window.findChild<QToolButton*>("BDelete");
     ASSERT_TRUE(deleteButton->isEnabled());
 
-    widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-        prompts << prompt.title;
-        return widgets::PromptAnswer{QMessageBox::No, {}};
-    });
+    prompter.answer.button = QMessageBox::No;
     deleteButton->click();
-    EXPECT_EQ(prompts, QStringList({"Delete Image"}));
+    EXPECT_EQ(prompter.titles(), QStringList({"Delete Image"}));
     EXPECT_TRUE(QFileInfo::exists(pictures.file("a.png")));
 
-    widgets::Prompter::setAnswerer([](const widgets::Prompt&) {
-        return widgets::PromptAnswer{QMessageBox::Yes, {}};
-    });
+    prompter.answer.button = QMessageBox::Yes;
     deleteButton->click();
     EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
     EXPECT_EQ(window.Group()->Names, QStringList({"b.jpg"}));
@@ -236,13 +214,12 @@ TEST_F(TDMainTest, DeleteAsksFirstAndNoKeepsTheFile) {
 TEST_F(TDMainTest, RenameAsksForTheNewName) {
     writeShippedSettings();
     TDMain window;
-    startUp(window);
-    widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
-        EXPECT_EQ(prompt.title, "Rename File");
-        EXPECT_EQ(prompt.initialText, "a.png");
-        return widgets::PromptAnswer{QMessageBox::Ok, QString("renamed.png")};
-    });
+    test::StartUp(window);
+    prompter.answer = {QMessageBox::Ok, QString("renamed.png")};
     window.findChild<QAction*>("MnuRename")->trigger();
+    ASSERT_EQ(prompter.prompts().size(), 1);
+    EXPECT_EQ(prompter.prompts()[0].title, "Rename File");
+    EXPECT_EQ(prompter.prompts()[0].initialText, "a.png");
     EXPECT_TRUE(QFileInfo::exists(pictures.file("renamed.png")));
     EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
 }
@@ -256,7 +233,7 @@ TEST_F(TDMainTest, FullScreenStartsFromTheCurrentImageTimedOnlyWhilePlayIsDown) 
     home.write("app.inf", settings);
     TDMain window;
     window.SetStartPath(pictures.file("b.jpg"));
-    startUp(window);
+    test::StartUp(window);
     auto* fullScreen = window.findChild<QToolButton*>(QStringLiteral("BFullScreen"));
     ASSERT_TRUE(fullScreen->isEnabled());
     EXPECT_EQ(fullScreen->shortcut(), QKeySequence(Qt::Key_F11));

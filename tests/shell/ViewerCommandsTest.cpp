@@ -1,6 +1,8 @@
 // The main window's viewer commands driven through its real toolbar, menu and zoom list,
 // on a folder of real pictures.
 
+#include "MainWindowStart.h"
+#include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
@@ -8,7 +10,6 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,39 +40,23 @@ imaging::Image picture(int width, int height) {
     return image;
 }
 
-QByteArray shippedSettings() {
-    QFile file(QStringLiteral(VISTORN_SOURCE_DIR "/data/app.inf"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
-
 class ViewerCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetAppDir(home.path());
         imaging::saveImage(picture(1200, 900), pictures.file("a.jpg").toStdString());
         imaging::saveImage(picture(900, 600), pictures.file("b.png").toStdString());
         imaging::saveImage(picture(640, 480), pictures.file("c.jpg").toStdString());
-        QByteArray settings = shippedSettings();
-        settings.replace("Dir=/\r\n", "Dir=" + QFile::encodeName(pictures.path()) + "\r\n");
-        home.write("app.inf", settings);
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            prompts << prompt;
-            return widgets::PromptAnswer{answer, {}};
-        });
+        test::UseHomeWithShippedSettings(home, pictures.path());
     }
-    void TearDown() override { widgets::Prompter::setAnswerer({}); }
 
     // Starts a new main window on the folder and waits for its first image at full size.
     void startUp() {
         window.reset(); // one window at a time owns the settings
         window = std::make_unique<TDMain>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
+        test::StartUp(*window);
         ASSERT_EQ(window->Group()->Files.size(), 3);
         ASSERT_EQ(window->Group()->CurrentIndex, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!view()->image().isNull(), 5000);
+        test::WaitForFirstImage(*window);
     }
     widgets::ImageView* view() { return window->findChild<widgets::ImageView*>("CtrlImage"); }
     QWidget* viewport() { return view()->viewport(); }
@@ -101,8 +86,7 @@ protected:
 
     test::TempFolder home;
     test::TempFolder pictures;
-    QMessageBox::StandardButton answer = QMessageBox::Cancel;
-    QList<widgets::Prompt> prompts;
+    test::RecordingPrompter prompter{QMessageBox::Cancel};
     std::unique_ptr<TDMain> window;
 };
 
@@ -197,7 +181,7 @@ TEST_F(ViewerCommandsTest, CropKeepsTheDraggedRectangle) {
     EXPECT_EQ(view()->imageSize(), selected.size());
     EXPECT_TRUE(window->Viewer()->Modified);
     EXPECT_FALSE(window->Viewer()->ContentKept);
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(ViewerCommandsTest, TypedZoomsApplyAndUnreadableOnesGiveOneHundred) {
@@ -230,7 +214,7 @@ TEST_F(ViewerCommandsTest, NextAndPreviousWrapAroundTheFolder) {
     }
     // The first image, in full; its decode may still be on its way from the pool.
     QTRY_COMPARE_WITH_TIMEOUT(view()->imageSize(), QSize(1200, 900), 5000);
-    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
 TEST_F(ViewerCommandsTest, MovingOnFromAnEditAsksAndFollowsTheAnswer) {
@@ -253,12 +237,13 @@ TEST_F(ViewerCommandsTest, MovingOnFromAnEditAsksAndFollowsTheAnswer) {
         click("BBrighten");
         ASSERT_TRUE(window->Viewer()->Modified);
         const QImage edited = view()->image();
-        answer = c.answer;
-        prompts.clear();
+        prompter.answer.button = c.answer;
+        prompter.clear();
         click("BNext");
 
-        ASSERT_EQ(prompts.size(), 1);
-        EXPECT_EQ(prompts[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        ASSERT_EQ(prompter.prompts().size(), 1);
+        EXPECT_EQ(prompter.prompts()[0].buttons,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         EXPECT_EQ(window->Group()->CurrentIndex, c.shown);
         EXPECT_EQ(window->Viewer()->Modified, c.editKept);
         if (c.editKept) {
@@ -304,9 +289,7 @@ TEST_F(ViewerCommandsTest, PlayInAFolderWithoutImagesStartsNoTimer) {
     for (const char* name : {"a.jpg", "b.png", "c.jpg"})
         QFile::remove(pictures.file(name));
     window = std::make_unique<TDMain>();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->Starting(), 3000);
+    test::StartUp(*window);
     ASSERT_TRUE(window->Group()->Files.isEmpty());
     const auto anyTimerRuns = [this] {
         const auto timers = window->Group()->findChildren<QTimer*>();
