@@ -1,6 +1,6 @@
 #include "widgets/Prompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QInputDialog>
 
 namespace vistorn::widgets {
@@ -23,23 +23,35 @@ QMessageBox::Icon iconOf(Prompt::Kind kind) {
         return QMessageBox::Information;
     }
 }
+
+// A modal window covers every other window of the program, and a box over one of those
+// would open behind it where nobody can answer it; it goes over the modal window instead.
+QWidget* ownerFor(QWidget* parent) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || (parent && parent->window() == modal))
+        return parent;
+    return modal;
+}
+
 } // namespace
 
 void Prompter::setAnswerer(Answerer answerer) {
     answererSlot() = std::move(answerer);
 }
 
-PromptAnswer Prompter::run(QWidget* parent, const Prompt& prompt) {
+PromptAnswer Prompter::run(QWidget* parent, const Prompt& asked) {
+    Prompt prompt = asked;
+    prompt.owner = ownerFor(parent);
     if (answererSlot())
         return answererSlot()(prompt);
     if (prompt.kind == Prompt::Kind::TextInput) {
         bool ok = false;
-        const QString text = QInputDialog::getText(parent, prompt.title, prompt.text,
+        const QString text = QInputDialog::getText(prompt.owner, prompt.title, prompt.text,
                                                    QLineEdit::Normal, prompt.initialText, &ok);
         return {ok ? QMessageBox::Ok : QMessageBox::Cancel,
                 ok ? std::optional<QString>(text) : std::nullopt};
     }
-    QMessageBox box(iconOf(prompt.kind), prompt.title, prompt.text, prompt.buttons, parent);
+    QMessageBox box(iconOf(prompt.kind), prompt.title, prompt.text, prompt.buttons, prompt.owner);
     return {QMessageBox::StandardButton(box.exec()), std::nullopt};
 }
 

@@ -19,6 +19,9 @@ struct Prompt {
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QString initialText; // TextInput only
+    // The window the prompt is shown over: the caller's, or the modal window above it, so
+    // that a question is never hidden behind a modal window such as the full-screen show.
+    QWidget* owner = nullptr;
 };
 
 struct PromptAnswer {
