@@ -452,7 +452,8 @@ void ThumbStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 void ThumbStrip::keyPressEvent(QKeyEvent* event) {
-    d->pressedKeys.insert(event->key());
+    if (!event->isAutoRepeat())
+        d->pressedKeys.insert(event->key());
     const int count = d->items.count();
     if (count == 0 || d->singleImage()) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -470,7 +471,8 @@ void ThumbStrip::keyPressEvent(QKeyEvent* event) {
 }
 
 void ThumbStrip::keyReleaseEvent(QKeyEvent* event) {
-    if (d->pressedKeys.remove(event->key()))
+    // A held key repeats as press and release pairs; only the real release counts.
+    if (!event->isAutoRepeat() && d->pressedKeys.remove(event->key()))
         Q_EMIT keyReleased(this, event->key(), event->modifiers());
     QAbstractScrollArea::keyReleaseEvent(event);
 }

@@ -99,7 +99,8 @@ Q_SIGNALS:
     // Single-image mode: the picture of the item numbered `number` is needed now. Connect
     // directly and fill `image`; leave it null while there is none yet.
     void imageRequested(QObject* sender, int number, QImage* image);
-    // A left click anywhere on the strip, and a key let go while it has the focus.
+    // A left click anywhere on the strip, and a key let go while it has the focus (once per
+    // press: a held key's repeats do not count).
     void clicked(QObject* sender);
     void keyReleased(QObject* sender, int key, Qt::KeyboardModifiers modifiers);
     // The item's source could not be decoded when the strip loaded it.

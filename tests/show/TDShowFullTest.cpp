@@ -2,6 +2,8 @@
 // closes on Esc, F11 or a click, stopping a timed show.
 #include "ShowFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace vistorn {
@@ -95,6 +97,24 @@ TEST_F(FullScreen, AKeyLetGoThatWentDownElsewhereDoesNothing) {
     QTest::keyRelease(strip(), Qt::Key_Right);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(shown(), 1);
+}
+
+// A held key repeats as release and press pairs; the show steps once, when it is let go.
+TEST_F(FullScreen, AHeldKeyStepsOnceWhateverItRepeats) {
+    for (const Qt::Key key : {Qt::Key_F6, Qt::Key_Right, Qt::Key_Left}) {
+        SCOPED_TRACE(key);
+        start(false);
+        QTest::keyPress(strip(), key);
+        for (int i = 0; i < 5; ++i) {
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(strip(), &release);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(strip(), &press);
+        }
+        EXPECT_EQ(shown(), 1);
+        QTest::keyRelease(strip(), key);
+        EXPECT_EQ(shown(), key == Qt::Key_Left ? 0 : 2);
+    }
 }
 
 TEST_F(FullScreen, AnEmptyFolderShowsTheBackgroundAndOnlyEscDoesAnything) {
