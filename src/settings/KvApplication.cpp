@@ -4,8 +4,8 @@
 #include "imaging/ImagingError.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
+#include "widgets/NativeNames.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -81,7 +81,7 @@ bool KvApplication::Save() {
     // leaves the old one; every failed step is reported (QSaveFile let a failed flush or
     // sync through and renamed an empty file over the settings).
     try {
-        imaging::writeFileAtomically(QFile::encodeName(FileName()).toStdString(),
+        imaging::writeFileAtomically(widgets::nativePath(FileName()),
                                      {reinterpret_cast<const std::uint8_t*>(content.constData()),
                                       std::size_t(content.size())});
     } catch (const imaging::ImagingError& error) {

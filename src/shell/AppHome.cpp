@@ -1,6 +1,7 @@
 #include "shell/AppHome.h"
 
 #include "text/TextHelpers.h"
+#include "widgets/NativeNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +11,8 @@ namespace vistorn {
 
 namespace {
 bool isWritableFolder(const QString& folder) {
-    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    return QFileInfo(folder).isDir() &&
+           ::access(widgets::nativeName(folder).constData(), W_OK) == 0;
 }
 
 // The install's share folder as seen from the program's folder (bin/ → share/vistorn/).

@@ -3,9 +3,9 @@
 #include "imaging/AtomicFile.h"
 #include "text/ColorCode.h"
 #include "text/DataFile.h"
+#include "widgets/NativeNames.h"
 
 #include <QColorDialog>
-#include <QFile>
 #include <QHash>
 #include <QList>
 
@@ -31,14 +31,16 @@ void LoadCustomColors(const QString& fileName) {
         if (equals > 0)
             values.insert(text.left(equals).trimmed().toLower(), text.mid(equals + 1).trimmed());
     }
+    // The file replaces what an earlier use left: an entry missing, empty or unreadable
+    // leaves its custom colour unset, which the dialog shows as white.
     const int count = QColorDialog::customCount();
     for (int i = 0; i < count; ++i) {
         const QString value = values.value(EntryName(i).toLower());
         bool ok = false;
         const uint code = value.toUInt(&ok, 16);
-        if (value.isEmpty() || value.size() > 6 || !ok)
-            continue;
-        QColorDialog::setCustomColor(i, ColorFromCode(qint32(code), QPalette()));
+        const bool set = !value.isEmpty() && value.size() <= 6 && ok;
+        QColorDialog::setCustomColor(i, set ? ColorFromCode(qint32(code), QPalette())
+                                            : QColor(Qt::white));
     }
 }
 
@@ -51,7 +53,7 @@ void SaveCustomColors(const QString& fileName) {
                     .toLatin1() +
                 "\r\n";
     imaging::writeFileAtomically(
-        QFile::encodeName(fileName).toStdString(),
+        widgets::nativePath(fileName),
         {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
 }
 

@@ -10,6 +10,7 @@
 #include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 #include "thumbs/KvImageGroup.h"
+#include "widgets/NativeNames.h"
 #include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
@@ -49,7 +50,7 @@ void TDMain::MSaveImageAsClick() {
         viewer->GetDetails(width, height, shown.depth, size);
         shown.metadata = viewer->Picture().metadata();
         // Not viewer->Save: that would mark the edits as settled.
-        imaging::saveImage(viewer->Picture(), sourceCopy.path().toStdString());
+        imaging::saveImage(viewer->Picture(), widgets::nativePath(sourceCopy.path()));
         saved = dialog->Execute(file, sourceCopy.path(), shown);
     } catch (const imaging::ImagingError& error) {
         widgets::Prompter::tell(this, widgets::Prompt::Kind::Error, QStringLiteral("Save Image As"),

@@ -1,6 +1,7 @@
 #include "text/DataFile.h"
 
-#include <QFile>
+#include "widgets/NativeNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,7 +29,7 @@ QString systemError(int error) {
 } // namespace
 
 DataFile ReadDataFile(const QString& fileName) {
-    const QByteArray native = QFile::encodeName(fileName);
+    const QByteArray native = widgets::nativeName(fileName);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;

@@ -4,8 +4,7 @@
 #include "imaging/ImagingError.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
-
-#include <QFile>
+#include "widgets/NativeNames.h"
 
 namespace vistorn {
 
@@ -47,7 +46,7 @@ bool NameValueList::WriteLines(const QStringList& lines, const QString& fileName
     // through and renamed an empty file over the list.
     try {
         imaging::writeFileAtomically(
-            QFile::encodeName(fileName).toStdString(),
+            widgets::nativePath(fileName),
             {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
     } catch (const imaging::ImagingError& failure) {
         if (error)

@@ -5,9 +5,11 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "widgets/ImageView.h"
+#include "widgets/NativeNames.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vistorn;
 
@@ -240,6 +242,20 @@ TEST_F(SaveConvertedTest, TheViewerKeepsItsPictureEditsAndJpegOptions) {
     viewer.GetJpegOptions(quality, smoothing);
     EXPECT_EQ(quality, 70);
     EXPECT_EQ(smoothing, 10);
+}
+
+// A folder named in Latin-1 bytes, as old archives and cameras' cards have them: the file
+// lands in that folder under the name chosen, not beside it under a mangled one.
+TEST_F(SaveConvertedTest, AFolderWhoseNameIsNotUtf8GetsTheFile) {
+    const QByteArray folderBytes = widgets::nativeName(folder.path()) + "caf\xe9/";
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+    const QString target = widgets::nameFromNative(folderBytes + "out.png");
+    ASSERT_TRUE(widgets::holdsRawBytes(target));
+    int width = 64, height = 48;
+    SaveConverted(viewer, target, width, height, ColorCodeFor("True Color (24 Bit)", 0), 85, 0,
+                  SaveNoResize | SaveLanczos);
+    const std::string written = (folderBytes + "out.png").toStdString();
+    EXPECT_TRUE(imaging::toRgb(imaging::loadImage(written)).samePixels(source));
 }
 
 TEST_F(SaveConvertedTest, ErrorsReachTheCallerAndWriteNothing) {
