@@ -82,12 +82,12 @@ void KvImageEn::ActionClick(QObject* sender) {
         action = strip(ButtonPrefix);
     else if (qobject_cast<QAction*>(sender))
         action = strip(MenuPrefix);
-    if (action.endsWith(QLatin1Char('P')))
-        action.chop(1);
     Act(action);
 }
 
-void KvImageEn::Act(const QString& action) {
+void KvImageEn::Act(const QString& name) {
+    // Each edit has a second name ending in "P" ("RotateLeftP") that does the same.
+    const QString action = name.endsWith(QLatin1Char('P')) ? name.chopped(1) : name;
     const imaging::Image& current = Picture();
     if (current.empty())
         return; // nothing shown: there is nothing to edit or to save later
@@ -330,6 +330,11 @@ void KvImageEn::stampFile() {
 
 bool KvImageEn::FileUnchanged() const {
     return loadedStamp && loadedStamp == imaging::stampOf(widgets::nativePath(FileName));
+}
+
+void KvImageEn::FileRenamed(const QString& oldPath, const QString& newPath) {
+    if (!FileName.isEmpty() && FileName == oldPath)
+        FileName = newPath;
 }
 
 void KvImageEn::GetInfo(QStringList& lines) {

@@ -37,8 +37,9 @@ public:
     void BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
                       const QString& menuPrefix);
     void ActionClick(QObject* sender);
-    // Performs one named edit ("Crop", "RotateRight", "FlipHoriz", ...) and records it.
-    void Act(const QString& action);
+    // Performs one named edit ("Crop", "RotateRight", "RotateLeft", "FlipHoriz", ... or the
+    // same name ending in "P") and records it.
+    void Act(const QString& name);
     void ZoomChanged();
     void NotifyChanged();
     void ClearEdits();
@@ -80,6 +81,9 @@ public:
     QString LoadError() const { return loadError; }
     // Whether the file on disk is still the one loaded (or last saved) here.
     bool FileUnchanged() const;
+    // The file shown was renamed from `oldPath`: it keeps its stamp under the new name, so
+    // an unsaved edit is still saved into it.
+    void FileRenamed(const QString& oldPath, const QString& newPath);
 
     widgets::ImageView* View = nullptr;
     bool ZoomSyncing = false;

@@ -274,12 +274,8 @@ void TDMain::CtrlDirChange() {
     currentFolder = AddBackslash(CtrlDir->selectedPath());
     if (!group)
         return;
-    auto* play = findChild<QToolButton*>(QStringLiteral("BPlay"));
-    if (play->isChecked()) {
-        play->setChecked(false);
-        group->StopShow();
-        findChild<QAction*>(QStringLiteral("MPlay"))->setChecked(false);
-    }
+    group->StopShow();
+    showPlaying();
     if (starting)
         return;
     // An edit is settled before its image leaves the screen, never dropped or moved to another

@@ -89,6 +89,7 @@ private:
     void BPlayClick();
     void BFullScreenClick();
     void MPlayClick();
+    void showPlaying();
     void BSelModeChange();
     void CtrlImageMouseUp(Qt::MouseButton button);
     void CtrlSelTimerTimer();

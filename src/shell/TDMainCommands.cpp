@@ -75,6 +75,7 @@ void TDMain::wireViewerCommands() {
     widgets::connectGuarded(CtrlSelTimer, &QTimer::timeout, this, this,
                             [this] { CtrlSelTimerTimer(); });
     group->SettleBeforeMove = [this] { return !viewer->Modified || SettleChanges(true, false); };
+    connect(group, &KvImageGroup::ShowStopped, this, &TDMain::showPlaying);
 }
 
 // At most one of the three mode buttons is down, and all may be up.
@@ -117,12 +118,18 @@ void TDMain::BNextClick() {
 }
 
 void TDMain::BPlayClick() {
-    const bool down = button(this, "BPlay")->isChecked();
-    if (down)
+    if (button(this, "BPlay")->isChecked())
         group->StartShow();
     else
         group->StopShow();
-    action(this, "MPlay")->setChecked(down);
+    showPlaying();
+}
+
+// The play button and menu check always show whether the slide timer runs.
+void TDMain::showPlaying() {
+    const bool playing = group && group->Playing();
+    button(this, "BPlay")->setChecked(playing);
+    action(this, "MPlay")->setChecked(playing);
 }
 
 // Timed when the main window's show is playing; its own timer goes on behind the window.
@@ -134,12 +141,11 @@ void TDMain::BFullScreenClick() {
 }
 
 void TDMain::MPlayClick() {
-    const bool checked = action(this, "MPlay")->isChecked();
-    if (checked)
+    if (action(this, "MPlay")->isChecked())
         group->StartShow();
     else
         group->StopShow();
-    button(this, "BPlay")->setChecked(checked);
+    showPlaying();
 }
 
 void TDMain::BSelModeChange() {
@@ -202,7 +208,6 @@ void TDMain::BDeleteClick() {
         QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::No)
         return;
-    viewer->ClearEdits(); // the edits go with the file
     group->DeleteImage(-1);
 }
 

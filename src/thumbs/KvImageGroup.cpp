@@ -338,12 +338,19 @@ void KvImageGroup::StopShow() {
         slideTimer->stop();
 }
 
+bool KvImageGroup::Playing() const {
+    return slideTimer && slideTimer->isActive();
+}
+
 void KvImageGroup::SlideTick() {
     slideTimer->stop();
-    if (Files.isEmpty())
+    const bool goesOn = !Files.isEmpty() && (!SettleBeforeMove || SettleBeforeMove());
+    if (closing)
+        return; // released while the question was open
+    if (!goesOn) {
+        Q_EMIT ShowStopped();
         return;
-    if (SettleBeforeMove && !SettleBeforeMove())
-        return;
+    }
     NextImage();
     slideTimer->setInterval(ImageDelay);
     slideTimer->start();
@@ -393,9 +400,14 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
             QStringLiteral("\"%1\" could not be renamed.").arg(widgets::shownName(oldName)));
         return false;
     }
+    const QString oldPath = Files.at(index);
     Names[index] = newName;
     Files[index] = dir + newName;
-    CurrentFile = dir + newName;
+    if (index == CurrentIndex)
+        CurrentFile = dir + newName;
+    // The viewer follows the file: an unsaved edit is settled against the renamed file.
+    if (viewerImage)
+        viewerImage->FileRenamed(oldPath, dir + newName);
     if (strip) {
         strip->setItemSource(index, dir + newName);
         strip->setItemCaption(index, widgets::shownName(newName));
@@ -414,6 +426,9 @@ bool KvImageGroup::DeleteImage(int index) {
                                     .arg(widgets::shownName(Files.at(index))));
         return false;
     }
+    // The edits go with the file, and only once it is gone: a failed delete keeps them.
+    if (viewerImage && viewerImage->FileName == Files.at(index))
+        viewerImage->ClearEdits();
     CurrentIndex = -1;
     Names.removeAt(index);
     Files.removeAt(index);

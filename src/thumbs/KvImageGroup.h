@@ -47,10 +47,13 @@ public:
     void PrevImage();
     void StartShow();
     void StopShow();
+    // Whether the slide timer runs (a show cannot start in an empty folder or a hidden view).
+    bool Playing() const;
     // Renames an image (-1: the current one); with `ask`, the user is asked for the name.
     // Returns whether the file was renamed; a refused or failed rename changes nothing.
     bool RenameImage(const QString& newName, int index, bool ask);
-    // Deletes an image file (-1: the current one); returns whether it was deleted.
+    // Deletes an image file (-1: the current one); returns whether it was deleted. The
+    // viewer's unsaved edits of it go with it, and stay when the file could not be deleted.
     bool DeleteImage(int index);
     void RefreshImage(int index);
     // The program has written `path` (a saved edit, Save As): its thumbnail and cache
@@ -78,6 +81,11 @@ public:
     // false stops the show.
     std::function<bool()> SettleBeforeMove;
 
+Q_SIGNALS:
+    // The show stopped by itself: an edit was kept rather than settled, or the folder is empty.
+    void ShowStopped();
+
+public:
     QString CacheFolder;
     QString Folder;
     QStringList Names;

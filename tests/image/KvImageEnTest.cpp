@@ -89,6 +89,41 @@ TEST_F(KvImageEnTest, TurnsAndFlipsAreRecordedByButtonsAndMenuItemsAlike) {
     EXPECT_TRUE(form.viewer.ContentKept);
 }
 
+TEST_F(KvImageEnTest, ALeftTurnIsUndoneByARightTurn) {
+    const imaging::Image before = form.viewer.Picture();
+    form.viewer.Act("RotateLeft");
+    EXPECT_EQ(form.viewer.Rotation, 90);
+    EXPECT_EQ(form.viewer.Picture().width(), 48);
+    EXPECT_FALSE(form.viewer.Picture().samePixels(imaging::rotateClockwise(before, 1)));
+    form.viewer.Act("RotateRight");
+    EXPECT_EQ(form.viewer.Rotation, 0);
+    EXPECT_TRUE(form.viewer.Picture().samePixels(before));
+}
+
+// Every edit answers to a second name ending in "P" as well, with the same picture and record.
+TEST_F(KvImageEnTest, EachEditAndItsNameEndingInPDoTheSame) {
+    const QString file = folder.file("photo.jpg");
+    for (const char* edit : {"RotateRight", "RotateLeft", "FlipHoriz", "FlipVert", "Equalize"}) {
+        SCOPED_TRACE(edit);
+        form.viewer.Load(file);
+        const imaging::Image original = form.viewer.Picture();
+        form.viewer.Act(QString::fromLatin1(edit));
+        const imaging::Image plain = form.viewer.Picture();
+        EXPECT_FALSE(plain.samePixels(original));
+        const int rotation = form.viewer.Rotation;
+        const bool flips[] = {form.viewer.FlipHoriz, form.viewer.FlipVert};
+        const bool lossless = form.viewer.LosslessJpeg;
+        form.viewer.Load(file);
+        form.viewer.Act(QString::fromLatin1(edit) + QLatin1Char('P'));
+        EXPECT_TRUE(form.viewer.Picture().samePixels(plain));
+        EXPECT_EQ(form.viewer.Rotation, rotation);
+        EXPECT_EQ(form.viewer.FlipHoriz, flips[0]);
+        EXPECT_EQ(form.viewer.FlipVert, flips[1]);
+        EXPECT_EQ(form.viewer.LosslessJpeg, lossless);
+        EXPECT_TRUE(form.viewer.Modified);
+    }
+}
+
 TEST_F(KvImageEnTest, CropKeepsTheTurnsButMakesTheSaveLossy) {
     form.click("BRotateRight");
     form.view->setSelection(QRect(4, 8, 20, 10));

@@ -298,7 +298,8 @@ TEST_F(ViewerCommandsTest, PlayInAFolderWithoutImagesStartsNoTimer) {
     };
     QTRY_VERIFY_WITH_TIMEOUT(!anyTimerRuns(), 3000);
     click("BPlay");
-    EXPECT_TRUE(button("BPlay")->isChecked());
+    EXPECT_FALSE(button("BPlay")->isChecked()); // the button shows that no show runs
+    EXPECT_FALSE(action("MPlay")->isChecked());
     QCoreApplication::processEvents();
     EXPECT_FALSE(anyTimerRuns());
 }
