@@ -6,8 +6,9 @@
 
 namespace vistorn {
 
-// Sets the colour dialog's custom colours from the file. A missing file, a missing or
-// empty entry, or one that is no hexadecimal colour leaves that custom colour as it is.
+// Sets the colour dialog's custom colours from the file, replacing those of an earlier use.
+// A missing file leaves them all as they are; a missing or empty entry, or one that is no
+// hexadecimal colour, leaves its custom colour unset (white).
 void LoadCustomColors(const QString& fileName);
 
 // Writes all sixteen custom colours, replacing the file at once (never half written).

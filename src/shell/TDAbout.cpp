@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -48,7 +49,6 @@ TDAbout::TDAbout(KvApplication* applicationSettings, TDChoice* updateChoice, QWi
     // Not the program's name: the main window is the one window found by that name.
     setWindowTitle(QStringLiteral("About"));
     setFixedSize(479, 277);
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     auto* outer = new QFrame(this);
     outer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -103,12 +103,43 @@ TDAbout::TDAbout(KvApplication* applicationSettings, TDChoice* updateChoice, QWi
 
 void TDAbout::ShowCentred() {
     // The splash takes neither the focus nor the mouse: the main window under it is
-    // usable at once. The About box has its OK button, so it takes clicks.
+    // usable at once. The About box takes the keyboard, so Enter or Esc closes it.
+    setAttribute(Qt::WA_ShowWithoutActivating, firstShowing);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, firstShowing);
     setWindowFlag(Qt::WindowTransparentForInput, firstShowing);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Centred on the screen of the main window, not always on the first screen.
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
         move(screen->availableGeometry().center() - rect().center());
     show();
+    if (firstShowing)
+        return;
+    OKButton->setFocus();
+    // Once the window system has the window: asked for before, the request can be lost.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
+    });
+}
+
+void TDAbout::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        if (!firstShowing) {
+            OKButtonClick();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TDAbout::showEvent(QShowEvent* event) {

@@ -33,6 +33,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter and Esc close the About box as its OK button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormShow();

@@ -2,6 +2,7 @@
 // colour dialog's custom colours kept in colors.dat, and the navigator's font.
 
 #include "imaging/ImagingError.h"
+#include "settings/KvApplication.h"
 #include "shell/CustomColors.h"
 #include "shell/TDChoice.h"
 #include "shell/TDMain.h"
@@ -109,6 +110,8 @@ void TDMain::BSetFontClick() {
     if (dialog->exec() != QDialog::Accepted || !group)
         return;
     const QString fontString = FontToString(dialog->selectedFont(), navFontColor);
+    // Kept in the settings at once, so applying Application Settings later keeps it too.
+    application->SetValue(QStringLiteral("Font"), fontString);
     const QString current = group->CurrentFile;
     // The captions first: the tree's font below sets the group's font string too, and
     // the group lays the strip out again only when that string changes.

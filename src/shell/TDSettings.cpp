@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -98,7 +99,10 @@ TDSettings::TDSettings(KvApplication* applicationSettings, QWidget* parent)
 }
 
 void TDSettings::showEvent(QShowEvent* event) {
-    FormShow();
+    // Filled when it is opened, not when the desktop shows it again after minimising,
+    // which would undo the user's unsaved choices.
+    if (!event->spontaneous())
+        FormShow();
     QDialog::showEvent(event);
 }
 

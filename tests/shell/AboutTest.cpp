@@ -166,4 +166,24 @@ TEST_F(AboutTest, BothCheckForUpdatesItemsOpenThePageAtOnce) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // no question first
 }
 
+// The About box takes the keyboard, unlike the splash: Enter or Esc closes it as OK does.
+TEST_F(AboutTest, EnterOrEscClosesTheAboutBoxOnTheMainWindowsScreen) {
+    start();
+    EXPECT_EQ(about->screen(), window->screen());
+    letTimerFire();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        window->activateWindow(); // the About item is chosen in the main window
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        openAbout();
+        EXPECT_FALSE(about->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(about->focusWidget(), okButton());
+        QTRY_COMPARE(QApplication::activeWindow(), about);
+        QTest::keyClick(okButton(), key);
+        EXPECT_FALSE(about->isVisible());
+        EXPECT_FALSE(timer->isActive());
+    }
+    EXPECT_EQ(counter("LastUpdateRuns"), QStringLiteral("1"));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // The colour and font commands of the main window, driven through their real dialogs.
 
+#include "DialogScript.h"
 #include "MainWindowStart.h"
 #include "RecordingPrompter.h"
 #include "TempFolder.h"
@@ -34,36 +35,7 @@ using namespace vistorn;
 
 namespace {
 
-// Answers the modal dialogs as they come up, each by its object name; records the
-// names in the order they were met.
-class DialogScript {
-public:
-    explicit DialogScript(std::map<QString, std::function<void(QWidget*)>> answers)
-        : steps(std::move(answers)) {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (handled && !handled->isVisible())
-                handled = nullptr; // a dialog met before may come up again
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == handled || !modal->isVisible())
-                return;
-            handled = modal;
-            met << modal->objectName();
-            const auto step = this->steps.find(modal->objectName());
-            if (step != this->steps.end())
-                step->second(modal);
-            else
-                modal->close();
-        });
-        timer.start();
-    }
-    QStringList met;
-
-private:
-    std::map<QString, std::function<void(QWidget*)>> steps;
-    QTimer timer;
-    QPointer<QWidget> handled;
-};
+using test::DialogScript;
 
 void Choose(QWidget* dialog, const QColor& color) {
     auto* colors = static_cast<QColorDialog*>(dialog);
