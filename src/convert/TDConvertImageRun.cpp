@@ -201,7 +201,8 @@ void TDConvertImage::EdSmoothingChange() {
 
 void TDConvertImage::RBNoResizeClick(QRadioButton* sender) {
     resizeMode = sender->property("tag").toInt();
-    // Hiding the boxes keeps what was typed: "do not resize" still applies that size.
+    // Hiding the boxes keeps what was typed for a later mode, but "do not resize" keeps
+    // the picture's own size (see readSettings).
     const bool sized = resizeMode < SaveNoResize;
     if (sized)
         EdWidthChange();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace vistorn::imaging {
 
@@ -107,17 +108,23 @@ void validate(const DibHeader& h, std::int64_t rows) {
     checkPixelLimit(h.width, rowCount(rows));
 }
 
-std::vector<Rgba> readPalette(ByteReader& in, const DibHeader& h) {
+// `room`, when known, is the number of bytes between the header and the pixels. Old OS/2
+// bitmaps often store fewer entries than their depth allows: those are read and the
+// rest stay black.
+std::vector<Rgba> readPalette(ByteReader& in, const DibHeader& h,
+                              std::optional<std::size_t> room = std::nullopt) {
     if (h.bitsPerPixel > 8)
         return {};
     std::size_t count = h.coloursUsed ? h.coloursUsed : (1u << h.bitsPerPixel);
     count = std::min<std::size_t>(count, 256);
-    std::vector<Rgba> palette(count);
-    for (auto& colour : palette) {
+    const std::size_t entrySize = h.core ? 3 : 4;
+    const std::size_t stored = room ? std::min(count, *room / entrySize) : count;
+    std::vector<Rgba> palette(count, Rgba{0, 0, 0, 255});
+    for (std::size_t i = 0; i < stored; ++i) {
         const std::uint8_t b = in.u8(), g = in.u8(), r = in.u8();
         if (!h.core)
             in.skip(1);
-        colour = {r, g, b, 255};
+        palette[i] = {r, g, b, 255};
     }
     return palette;
 }
@@ -355,7 +362,10 @@ Image decodeBmp(std::span<const std::uint8_t> bytes) {
     }
     const DibHeader header = readDibHeader(in);
     validate(header, header.height);
-    const auto palette = readPalette(in, header);
+    std::optional<std::size_t> room;
+    if (fileHeader && pixelOffset > in.position())
+        room = pixelOffset - in.position();
+    const auto palette = readPalette(in, header, room);
     if (fileHeader && pixelOffset >= in.position())
         in.seek(pixelOffset);
     return decodePixels(in, header, palette, header.height);

@@ -38,8 +38,23 @@ Binding bind(T* object, const char* eventName, Signal signal) {
             }};
 }
 
-// Checked in this order, so the first kind an object is of decides its event.
-std::optional<Binding> bindingFor(QObject* object) {
+// A list whose items have check boxes answers a check box clicked in it as well.
+Binding bindCheck(QListView* list) {
+    return {QStringLiteral("OnClickCheck"), [list](QObject* context, const EventHandler& handler) {
+                QAbstractItemModel* model = list->model();
+                if (!model)
+                    return;
+                QObject::connect(model, &QAbstractItemModel::dataChanged, context,
+                                 [list, handler](const QModelIndex&, const QModelIndex&,
+                                                 const QList<int>& roles) {
+                                     if (roles.contains(Qt::CheckStateRole))
+                                         widgets::Prompter::guard(nullptr, [&] { handler(list); });
+                                 });
+            }};
+}
+
+// Checked in this order, so the first kind an object is of decides its events.
+std::optional<Binding> bindingFor(QObject* object, const QString& eventName) {
     if (auto* action = qobject_cast<QAction*>(object))
         return bind(action, "OnClick", &QAction::triggered);
     if (qobject_cast<QLabel*>(object))
@@ -57,7 +72,9 @@ std::optional<Binding> bindingFor(QObject* object) {
     if (auto* combo = qobject_cast<QComboBox*>(object))
         return bind(combo, "OnChange", &QComboBox::currentTextChanged);
     if (auto* list = qobject_cast<QListView*>(object))
-        return bind(list, "OnClick", &QAbstractItemView::clicked);
+        return eventName == QLatin1String("OnClickCheck")
+                   ? bindCheck(list)
+                   : bind(list, "OnClick", &QAbstractItemView::clicked);
     if (auto* group = qobject_cast<QButtonGroup*>(object))
         return bind(group, "OnClick", &QButtonGroup::buttonClicked);
     if (auto* rich = qobject_cast<QTextEdit*>(object))
@@ -89,7 +106,7 @@ void BindEvent(QObject* form, const QString& names, const QString& eventName,
         QObject* object = name.isEmpty() ? nullptr : form->findChild<QObject*>(name);
         if (!object)
             continue;
-        const std::optional<Binding> binding = bindingFor(object);
+        const std::optional<Binding> binding = bindingFor(object, eventName);
         if (binding && binding->eventName == eventName)
             binding->connect(freshContext(object, eventName), handler);
     }

@@ -249,5 +249,30 @@ TEST(HandMadeFiles, TgaOriginsAndRunLengthPackets) {
     }
 }
 
+// An OS/2 bitmap may store fewer palette entries than its depth allows, the pixels
+// starting right after them: the entries it has are used and the rest count as black.
+TEST(HandMadeFiles, Os2BitmapWithAShortPalette) {
+    std::vector<std::uint8_t> bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 35, 0, 0, 0, // pixels at 35
+                                    12,  0,   0, 0, 3, 0, 2, 0, 1, 0, 8,  0};      // 3 × 2, 8 bits
+    const std::uint8_t palette[] = {0, 0, 255, 0, 255, 0, 255, 0, 0}; // red, green, blue (BGR)
+    bytes.insert(bytes.end(), std::begin(palette), std::end(palette));
+    const std::uint8_t rows[] = {2, 200, 0, 0, 0, 1, 2, 0}; // bottom row first, padded to 4
+    bytes.insert(bytes.end(), std::begin(rows), std::end(rows));
+    bytes[2] = std::uint8_t(bytes.size());
+    const Image image = decodeImage(bytes, "bmp");
+    ASSERT_EQ(image.width(), 3);
+    ASSERT_EQ(image.height(), 2);
+    const Image rgb = toRgb(image);
+    const auto colourAt = [&rgb](int x, int y) {
+        const std::uint8_t* p = rgb.pixel(x, y);
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(colourAt(0, 0), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(colourAt(1, 0), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(colourAt(2, 0), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(colourAt(0, 1), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(colourAt(1, 1), (std::vector<int>{0, 0, 0})); // an entry the file does not have
+}
+
 } // namespace
 } // namespace vistorn::imaging

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -74,6 +75,26 @@ TEST(BindEvent, ASecondBindingReplacesTheFirst) {
     BindEvent(&form.window, "BOk", "OnClick", form.recorder("second"));
     form.button->click();
     EXPECT_EQ(form.calls, QStringList({"second:BOk"}));
+}
+
+// A list of check boxes answers both a click on a row and a check box ticked in it; a
+// button has no check event, and changing a row's text is no tick.
+TEST(BindEvent, AListAnswersOnClickCheckWhenABoxIsTicked) {
+    Form form;
+    auto* list = new QListWidget(&form.window);
+    list->setObjectName("LbFormats");
+    auto* row = new QListWidgetItem(QStringLiteral("PNG"), list);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Unchecked);
+    BindEvent(&form.window, "LbFormats|BOk", "OnClickCheck", form.recorder("check"));
+    BindEvent(&form.window, "LbFormats", "OnClick", form.recorder("click"));
+
+    row->setCheckState(Qt::Checked);
+    row->setText(QStringLiteral("PNG files"));
+    form.button->click();
+    Q_EMIT list->clicked(list->model()->index(0, 0));
+
+    EXPECT_EQ(form.calls, QStringList({"check:LbFormats", "click:LbFormats"}));
 }
 
 } // namespace
