@@ -204,6 +204,7 @@ void TDMain::buildPanes() {
     dirLayout->setSpacing(0);
     CtrlDirDropdown = new widgets::PlacesDropdown(PnlDir);
     CtrlDirDropdown->setObjectName(QStringLiteral("CtrlDirDropdown"));
+    CtrlDirDropdown->setRowHeights(22, 16);
     CtrlDir = new widgets::FolderTree(PnlDir);
     CtrlDir->setObjectName(QStringLiteral("CtrlDir"));
     dirLayout->addWidget(CtrlDirDropdown);
@@ -214,6 +215,7 @@ void TDMain::buildPanes() {
     CtrlThumbs = new widgets::ThumbStrip(CtrlSplitNav);
     CtrlThumbs->setObjectName(QStringLiteral("CtrlThumbs"));
     CtrlThumbs->setThumbSize(108, 112);
+    CtrlThumbs->setImageBorderColor(Qt::black);
     CtrlSplitNav->addWidget(PnlDir);
     CtrlSplitNav->addWidget(CtrlThumbs);
     CtrlSplitNav->setStretchFactor(1, 1); // the folder part keeps its height as the window grows

@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace vistorn::widgets {
 
@@ -28,6 +30,21 @@ bool isInside(const QString& path, const QString& folder) {
            path.startsWith(folder + QLatin1Char('/'));
 }
 
+// Rows of the dropped list at the drop-down's item height.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(PlacesDropdown* box) : QStyledItemDelegate(box), box_(box) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (box_->itemHeight() > 0)
+            size.setHeight(std::max(box_->itemHeight(), option.fontMetrics.height()));
+        return size;
+    }
+
+private:
+    const PlacesDropdown* box_;
+};
+
 } // namespace
 
 PlacesDropdown::PlacesDropdown(QWidget* parent) : QComboBox(parent) {
@@ -35,6 +52,9 @@ PlacesDropdown::PlacesDropdown(QWidget* parent) : QComboBox(parent) {
     // Long volume names must not keep the navigator from being made narrow.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);
+    // The style's own list ignores row heights; a plain delegate keeps them.
+    setItemDelegate(new RowDelegate(this));
+    setSizePolicy(sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     refresh();
     connect(this, &QComboBox::activated, this,
             [this](int index) { Q_EMIT placeChosen(placePath(index)); });
@@ -66,6 +86,31 @@ void PlacesDropdown::refresh() {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
         if (isUserVolume(volume))
             addPlace(volume.displayName(), volume.rootPath());
+}
+
+void PlacesDropdown::setRowHeights(int boxHeight, int itemHeight) {
+    boxHeight_ = boxHeight;
+    itemHeight_ = itemHeight;
+    updateGeometry();
+}
+
+int PlacesDropdown::itemHeight() const {
+    return itemHeight_;
+}
+
+// The frame and the text's margins take about six pixels around the line.
+QSize PlacesDropdown::sizeHint() const {
+    QSize size = QComboBox::sizeHint();
+    if (boxHeight_ > 0)
+        size.setHeight(std::max(boxHeight_, fontMetrics().height() + 6));
+    return size;
+}
+
+QSize PlacesDropdown::minimumSizeHint() const {
+    QSize size = QComboBox::minimumSizeHint();
+    if (boxHeight_ > 0)
+        size.setHeight(sizeHint().height());
+    return size;
 }
 
 QString PlacesDropdown::placePath(int index) const {

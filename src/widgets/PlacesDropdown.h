@@ -17,12 +17,22 @@ public:
     void showPath(const QString& path);
     QString placePath(int index) const;
 
+    // The box's height and its list's row height, in pixels; both grow to fit a font whose
+    // lines are taller, so a large navigator font is never cut.
+    void setRowHeights(int boxHeight, int itemHeight);
+    int itemHeight() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     // The user chose a place; its folder.
     void placeChosen(const QString& path);
 
 private:
     void addPlace(const QString& caption, const QString& path);
+
+    int boxHeight_ = 0;
+    int itemHeight_ = 0;
 };
 
 } // namespace vistorn::widgets
