@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -197,6 +198,9 @@ void TDMain::applyShowColor(qint32 code) {
 
 void TDMain::CtrlStartTimerTimer() {
     CtrlStartTimer->stop();
+    if (!group)
+        return; // the close began first
+    startTimerRan = true;
     const bool restoreLayout = application->HasKey(keyNavHeight);
     if (!restoreLayout && startPath.isEmpty()) {
         starting = false; // first run: the user picks a folder
@@ -271,17 +275,25 @@ void TDMain::showStatusNote(const QString& note, bool aboutImage) {
 }
 
 void TDMain::CtrlDirChange() {
-    currentFolder = AddBackslash(CtrlDir->selectedPath());
-    if (!group)
+    if (returningToFolder)
+        return; // the navigator is being put back on the folder of a kept edit
+    const QString chosen = AddBackslash(CtrlDir->selectedPath());
+    if (group) {
+        group->StopShow();
+        showPlaying();
+    }
+    if (!group || starting) {
+        currentFolder = chosen;
         return;
-    group->StopShow();
-    showPlaying();
-    if (starting)
-        return;
+    }
     // An edit is settled before its image leaves the screen, never dropped or moved to another
-    // file.
-    if (viewer->Modified)
-        SettleChanges(true, false);
+    // file. One the user keeps (its save refused, then cancelled) keeps its folder open.
+    if (viewer->Modified && !SettleChanges(true, false)) {
+        const QScopedValueRollback returning(returningToFolder, true);
+        CtrlDir->selectPath(currentFolder);
+        return;
+    }
+    currentFolder = chosen;
     group->OpenFolder(currentFolder);
     if (group) // a close during the fill has released it
         showFirstImage();
@@ -315,6 +327,8 @@ bool TDMain::FormCloseQuery() {
     if (group && viewer->Modified && !endingSession && !SettleChanges(true, true))
         return false;
     disconnect(dirChangeConnection);
+    // A close within the start-up's first moments: the start must not run on without a group.
+    CtrlStartTimer->stop();
     setWindowTitle(ClosingCaption());
     if (!group)
         return true;
@@ -358,7 +372,8 @@ void TDMain::storeWindowKeys() {
 }
 
 void TDMain::FormClose() {
-    if (IsNormalState(this))
+    // Before the start restored the window and its folder, the stored ones still stand.
+    if (IsNormalState(this) && startTimerRan)
         storeWindowKeys();
     if (!application->Save())
         reportSettingsError(application->LastError());

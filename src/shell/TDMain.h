@@ -128,6 +128,8 @@ private:
     KvImageGroup* group = nullptr; // frees itself through Release
     KvImageEn* viewer = nullptr;
     bool starting = true;
+    bool startTimerRan = false; // the window and its folder were restored from the settings
+    bool returningToFolder = false;
     int savePolicy = 0;
     QString currentFolder;
     QString startPath;

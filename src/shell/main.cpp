@@ -69,8 +69,9 @@ int main(int argc, char* argv[]) {
     const StartRequest start = ChooseStartPath(line.paths);
     if (!start.path.isEmpty())
         window.SetStartPath(start.path);
-    window.show();
+    // In place before the first window shows, so a logout at any moment closes as usual.
     const TerminationSignals terminationSignals([&window](int) { window.EndSession(); });
+    window.show();
     if (!start.missing.isEmpty()) {
         const QString message =
             QStringLiteral("\"%1\" does not exist. Vistorn opens as usual.").arg(start.missing);

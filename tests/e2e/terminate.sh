@@ -55,4 +55,28 @@ kill -INT $pid
 wait_for_exit $pid 20
 [ "$(sha256sum < "$pictures/img01.jpg")" = "$before" ] || fail "SIGINT wrote the unsaved edit"
 [ -s "$home/app.inf" ] || fail "app.inf was not written after SIGINT"
+# SIGTERM the moment the window appears, within the start-up's first moments, with the
+# shipped settings (a stored layout to restore): every run closes normally, exit status 0,
+# and app.inf is written again.
+tr -d '\r' < "$here/../../data/app.inf" | sed "s|^Dir=.*|Dir=$pictures|" | sed 's/$/\r/' \
+  > "$home/app.inf"
+for run in $(seq 1 10); do
+  touch -d '2001-01-01' "$home/app.inf"
+  "$vistorn" --home "$home" "$pictures" &
+  pid=$!
+  for _ in $(seq 1 400); do
+    xdotool search --all --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  kill -TERM $pid
+  status=0
+  wait $pid || status=$?
+  [ "$status" -eq 0 ] || fail "run $run: SIGTERM at start-up ended with status $status"
+  [ -n "$(find "$home/app.inf" -newermt 2002-01-01)" ] ||
+    fail "run $run: app.inf was not written after SIGTERM at start-up"
+  [ "$(setting "$home/app.inf" NavHeight)" = 234 ] ||
+    fail "run $run: the stored layout was lost (NavHeight $(setting "$home/app.inf" NavHeight))"
+done
+
 echo "PASS"

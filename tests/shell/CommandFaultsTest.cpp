@@ -16,6 +16,7 @@
 #include "show/TDShowFull.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
+#include "widgets/FolderTree.h"
 #include "widgets/ImageView.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QShowEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -213,6 +215,51 @@ TEST_F(CommandFaultsTest, AShowStoppedByAKeptEditShowsPlayOff) {
     EXPECT_FALSE(playShown());
     EXPECT_TRUE(window->Viewer()->Modified);
     EXPECT_EQ(window->Group()->CurrentIndex, 0);
+}
+
+// A close in the start-up's first moments (the window closed, or a logout) ends as a normal
+// close: the start does not run on without its group, and the stored layout stays.
+TEST_F(CommandFaultsTest, ACloseBeforeTheStartHasRunLeavesTheStoredLayout) {
+    test::UseHomeWithShippedSettings(home, pictures.path());
+    window = std::make_unique<TDMain>();
+    window->show();
+    auto* startTimer = window->findChild<QTimer*>(QStringLiteral("CtrlStartTimer"));
+    ASSERT_TRUE(startTimer && startTimer->isActive());
+    window->close();
+    EXPECT_FALSE(startTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+    KvApplication stored(nullptr);
+    EXPECT_EQ(stored.GetValue(QStringLiteral("NavHeight")), QStringLiteral("234"));
+    EXPECT_EQ(stored.GetValue(QStringLiteral("Dir")), pictures.path());
+}
+
+// Choosing another folder settles the edit first; one that is kept (its save refused, then
+// cancelled) keeps its folder open and the navigator on it; a discarded one lets the folder go.
+TEST_F(CommandFaultsTest, AFolderChangeKeepsTheFolderOfAnEditTheUserKeeps) {
+    test::TempFolder other;
+    test::WriteQuadrantPicture(other.file("x.png"), 40, 30);
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
+        SCOPED_TRACE(answer);
+        test::WriteQuadrantPicture(pictures.file("a.jpg"), 320, 240);
+        startUp(2);
+        click("BRotateRight");
+        test::WriteQuadrantPicture(pictures.file("a.jpg"), 160, 160); // changed on disk meanwhile
+        prompter.clear();
+        prompter.answer = {answer, std::nullopt};
+        auto* tree = window->findChild<widgets::FolderTree*>(QStringLiteral("CtrlDir"));
+        ASSERT_TRUE(tree->selectPath(other.path()));
+        ASSERT_EQ(prompter.prompts().size(), 1);
+        EXPECT_TRUE(prompter.texts().at(0).contains("changed on disk"));
+        const bool kept = answer == QMessageBox::Cancel;
+        EXPECT_EQ(window->Viewer()->Modified, kept);
+        EXPECT_EQ(window->Group()->Folder, kept ? pictures.path() : other.path());
+        EXPECT_EQ(window->CurrentFolder(), kept ? pictures.path() : other.path());
+        EXPECT_EQ(AddBackslash(tree->selectedPath()), kept ? pictures.path() : other.path());
+        EXPECT_EQ(window->Group()->CurrentFile,
+                  kept ? pictures.file("a.jpg") : other.file("x.png"));
+        EXPECT_EQ(prompter.prompts().size(), 1); // going back asked nothing more
+        window.reset();
+    }
 }
 
 // A font chosen in this run is what the settings hold, so applying the settings keeps it.
