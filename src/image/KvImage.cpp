@@ -41,9 +41,4 @@ void KvImage::SetVisible(bool visible) {
         Control->setVisible(visible);
 }
 
-void KvImage::SetViewSize(int, int, int, int width, int height) {
-    if (Control)
-        Control->resize(width, height);
-}
-
 } // namespace vistorn

@@ -42,6 +42,7 @@ public:
     virtual void GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize);
     virtual void GetSize(int& width, int& height);
     virtual int ColorCount() { return 0; }
+    virtual qint64 BitmapHandle() { return 0; }
     virtual void SetJpegOptions(int quality, int smoothing) = 0;
     virtual void GetJpegOptions(int& quality, int& smoothing) = 0;
     virtual void Resample(int width, int height, bool keepAspect, const QString& filter) = 0;
@@ -51,7 +52,7 @@ public:
     virtual void SetZoom(int) {}
     virtual int GetZoom() { return 0; }
     virtual void SetMouseMode(const QString&) {}
-    virtual void SetViewSize(int a, int b, int c, int width, int height);
+    virtual void SetViewSize(int, int, int, int, int) {}
     virtual void ClearModified(QString& text) { text.clear(); }
 
     bool Dragging = false;

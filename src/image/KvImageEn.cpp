@@ -432,6 +432,29 @@ int KvImageEn::GetZoom() {
     return int(View->zoom());
 }
 
+void KvImageEn::SetMouseMode(const QString& name) {
+    using Mode = widgets::ImageView::MouseMode;
+    MouseMode = name;
+    Mode mode = Mode::None;
+    if (name.compare(QLatin1String("Hand"), Qt::CaseInsensitive) == 0)
+        mode = Mode::Hand;
+    else if (name.compare(QLatin1String("Zoom"), Qt::CaseInsensitive) == 0)
+        mode = Mode::ZoomBox;
+    else if (name.compare(QLatin1String("Rect"), Qt::CaseInsensitive) == 0)
+        mode = Mode::Select;
+    View->setMouseMode(mode);
+}
+
+void KvImageEn::SetViewSize(int, int, int, int width, int height) {
+    View->resize(width, height);
+}
+
+// X11 gives no handle to a picture drawn from memory, so this is Qt's key of the picture on
+// screen: it stays while the pixels are shared, changes with every edit, 0 when none is shown.
+qint64 KvImageEn::BitmapHandle() {
+    return View->image().cacheKey();
+}
+
 void KvImageEn::ClearModified(QString& text) {
     Modified = false;
     text.clear();

@@ -57,6 +57,7 @@ public:
     void GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) override;
     void GetSize(int& width, int& height) override;
     int ColorCount() override;
+    qint64 BitmapHandle() override;
     void SetJpegOptions(int quality, int smoothing) override;
     void GetJpegOptions(int& quality, int& smoothing) override;
     void Resample(int width, int height, bool keepAspect, const QString& filter) override;
@@ -64,6 +65,10 @@ public:
     void SetControl(QWidget* control) override;
     void SetZoom(int percent) override;
     int GetZoom() override;
+    // "Hand", "Zoom" and "Rect" scroll, zoom into a box and select a rectangle; any other
+    // name, the empty one included, leaves the left button doing nothing.
+    void SetMouseMode(const QString& name) override;
+    void SetViewSize(int, int, int, int width, int height) override;
     void ClearModified(QString& text) override;
 
     // Shows nothing (no current image); drops the edit record.

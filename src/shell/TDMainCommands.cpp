@@ -149,19 +149,18 @@ void TDMain::MPlayClick() {
 }
 
 void TDMain::BSelModeChange() {
-    using Mode = widgets::ImageView::MouseMode;
     button(this, "BCrop")->setEnabled(button(this, "BSelRect")->isChecked());
     CtrlImage->clearSelection();
     if (button(this, "BSelHand")->isChecked()) {
-        CtrlImage->setMouseMode(Mode::Hand);
+        viewer->SetMouseMode(QStringLiteral("Hand"));
     } else if (button(this, "BSelZoom")->isChecked()) {
         showZoomInList();
         viewer->ZoomChanged();
-        CtrlImage->setMouseMode(Mode::ZoomBox);
+        viewer->SetMouseMode(QStringLiteral("Zoom"));
     } else if (button(this, "BSelRect")->isChecked()) {
-        CtrlImage->setMouseMode(Mode::Select);
+        viewer->SetMouseMode(QStringLiteral("Rect"));
     } else {
-        CtrlImage->setMouseMode(Mode::None);
+        viewer->SetMouseMode(QString());
     }
 }
 
