@@ -448,7 +448,8 @@ void KvImageGroup::RefreshImage(int index) {
     if (!strip || index < 0 || index >= strip->count())
         return;
     strip->setItemSource(index, CurrentFile);
-    strip->redrawItem(index);
+    // Decoded now, so the saved picture shows at once; the cache sees its date on the next open.
+    strip->loadItemNow(index);
 }
 
 void KvImageGroup::FileWritten(const QString& path) {
