@@ -1,4 +1,4 @@
-// The mouse modes, view size and bitmap key of the image binding, over a real view.
+// The drag, mouse modes, view size and bitmap key of the image binding, over a real view.
 
 #include "ImageFixtures.h"
 #include "TempFolder.h"
@@ -7,6 +7,7 @@
 
 #include <QTest>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vistorn;
 
@@ -25,10 +26,65 @@ protected:
         viewer.Load(folder.file("photo.png"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !view.image().isNull(); }, 5000));
     }
+    QRect shown(const SelectionRect& rect) const {
+        return view.viewportToImage(
+            QRect(QPoint(rect.x0, rect.y0), QPoint(rect.x1, rect.y1)).normalized());
+    }
+
     test::TempFolder folder;
     widgets::ImageView view;
     KvImageEn viewer{&view};
 };
+
+TEST_F(KvImageTest, OnlyADragStartedByAPressMovesTheRectangle) {
+    enum class Call { Down, Move, Up };
+    struct Step {
+        Call call;
+        int x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        SelectionRect rect; // what SelRect holds after the steps
+        bool shown;         // whether the view selects it
+    };
+    const SelectionRect before{180, 130, 200, 150};
+    const Case cases[] = {
+        {"a move before any press", {{Call::Move, 220, 160}}, before, false},
+        {"a release before any press", {{Call::Up, 220, 160}}, before, false},
+        {"press, move, release",
+         {{Call::Down, 170, 128}, {Call::Move, 190, 140}, {Call::Up, 220, 160}},
+         {170, 128, 220, 160},
+         true},
+        {"a move after the release",
+         {{Call::Down, 170, 128}, {Call::Up, 220, 160}, {Call::Move, 230, 170}},
+         {170, 128, 220, 160},
+         true},
+        {"dragged up and left",
+         {{Call::Down, 220, 160}, {Call::Up, 170, 128}},
+         {220, 160, 170, 128},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewer.SelRect = before;
+        viewer.Dragging = false;
+        const QRect mark(1, 1, 3, 3); // stands until something is shown
+        view.setSelection(mark);
+        for (const Step& step : c.steps) {
+            if (step.call == Call::Down)
+                viewer.MouseDown(step.x, step.y);
+            else if (step.call == Call::Move)
+                viewer.MouseMove(step.x, step.y);
+            else
+                viewer.MouseUp(step.x, step.y);
+        }
+        EXPECT_EQ(viewer.SelRect, c.rect);
+        EXPECT_FALSE(viewer.Dragging);
+        EXPECT_EQ(view.selection(), c.shown ? shown(c.rect) : mark);
+        EXPECT_FALSE(view.selection().isEmpty());
+    }
+}
 
 TEST_F(KvImageTest, SetMouseModeKeepsTheNameAndSetsTheViewsMode) {
     const std::pair<const char*, Mode> cases[] = {

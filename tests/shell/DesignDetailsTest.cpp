@@ -1,18 +1,30 @@
-// Smaller details of the main window: how the navigator's parts look.
+// Smaller details of the main window: how the navigator's parts look, what a folder change
+// does to a playing show, and which appearance changes keep the thumbnail cache.
 
+#include "DialogScript.h"
 #include "MainWindowStart.h"
 #include "RecordingPrompter.h"
 #include "SolidImages.h"
 #include "TempFolder.h"
 #include "imaging/Imaging.h"
 #include "shell/TDMain.h"
+#include "shell/TDSettings.h"
+#include "thumbs/KvImageGroup.h"
+#include "widgets/FolderTree.h"
 #include "widgets/PlacesDropdown.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -103,5 +115,88 @@ TEST_F(DesignDetails, ThePlacesDropDownIs22HighWithRowsOf16UnlessItsFontNeedsMor
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+TEST_F(DesignDetails, AnotherFolderStopsThePlayingShowAndShowsItStopped) {
+    writePicture(pictures.file(QStringLiteral("a.png")), Qt::red);
+    writePicture(pictures.file(QStringLiteral("b.png")), Qt::blue);
+    test::TempFolder other;
+    writePicture(other.file(QStringLiteral("c.png")), Qt::green);
+    start();
+    auto* play = child<QToolButton>("BPlay");
+    auto* playItem = child<QAction>("MPlay");
+    auto* tree = child<widgets::FolderTree>("CtrlDir");
+    // Started by the button, then by the menu item; each time the navigator moves on.
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"BPlay", [&] { play->click(); }}, {"MPlay", [&] { playItem->trigger(); }}};
+    const test::TempFolder* folders[] = {&other, &pictures};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(starts[i].first);
+        ASSERT_FALSE(window->Group()->Playing());
+        starts[i].second();
+        ASSERT_TRUE(window->Group()->Playing());
+        ASSERT_TRUE(play->isChecked());
+        ASSERT_TRUE(playItem->isChecked());
+
+        ASSERT_TRUE(tree->selectPath(folders[i]->path()));
+        EXPECT_EQ(window->Group()->Folder, folders[i]->path());
+        EXPECT_FALSE(window->Group()->Playing());
+        EXPECT_FALSE(play->isChecked());
+        EXPECT_FALSE(playItem->isChecked());
+        EXPECT_EQ(window->Group()->CurrentIndex, 0);
+    }
+}
+
+// A thumbnail setting changed by a command: the folder is listed again (a picture added
+// meanwhile appears) and the cache is cleared only when the thumbnails would look different.
+struct CacheCase {
+    const char* name;
+    QByteArray settings; // the line of app.inf the run starts with
+    const char* dialog;
+    std::function<void(QWidget*)> answer;
+    const char* command;
+    bool cacheKept;
+};
+
+class AppearanceAndCache : public DesignDetails, public ::testing::WithParamInterface<CacheCase> {};
+
+TEST_P(AppearanceAndCache, ReopensTheFolderAndClearsTheCacheOnlyForNewThumbnails) {
+    const CacheCase& c = GetParam();
+    writePicture(pictures.file(QStringLiteral("a.png")), Qt::red);
+    start(c.settings);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Group()->Filling(), 30000);
+    const QString marker = home.write(QStringLiteral("cache/dir7/old.png"), "x");
+    writePicture(pictures.file(QStringLiteral("b.png")), Qt::blue);
+    {
+        test::DialogScript script({{QString::fromLatin1(c.dialog), c.answer}});
+        child<QAction>(c.command)->trigger();
+        EXPECT_EQ(script.met, QStringList{QString::fromLatin1(c.dialog)});
+    }
+    EXPECT_EQ(window->Group()->Names, QStringList({"a.png", "b.png"}));
+    EXPECT_EQ(QFileInfo::exists(marker), c.cacheKept);
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppearanceAndCache,
+    ::testing::Values(CacheCase{"AnotherFont", "BackgroundColor=16777215", "DFont",
+                                [](QWidget* dialog) {
+                                    auto* fonts = static_cast<QFontDialog*>(dialog);
+                                    fonts->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+                                    fonts->accept();
+                                },
+                                "SetFont1", true},
+                      CacheCase{"QualityMediumToHigh", "ThumbQuality=1", "DSettings",
+                                [](QWidget* dialog) {
+                                    auto* quality =
+                                        dialog->findChild<QComboBox*>(QStringLiteral("DQuality"));
+                                    ASSERT_EQ(quality->currentIndex(), 1); // Medium
+                                    QTest::keyClick(quality, Qt::Key_Up);
+                                    ASSERT_EQ(quality->currentIndex(), 0); // High
+                                    QTest::mouseClick(
+                                        dialog->findChild<QPushButton*>(QStringLiteral("BSave")),
+                                        Qt::LeftButton);
+                                },
+                                "MThumbSettings", false}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 } // namespace

@@ -201,6 +201,46 @@ TEST(ImageView, ClickClearsTheSelectionAndOtherModesDropIt) {
     EXPECT_EQ(image.pixel(25, 5), qRgb(255, 0, 0));
 }
 
+// Moves and releases that no press in the view began, with the left button up or held
+// since a press elsewhere, change nothing: no selection, scroll or zoom follows them.
+TEST(ImageView, MovesAndReleasesWithoutAPressChangeNothing) {
+    const auto send = [](QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                         Qt::MouseButtons held) {
+        QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    for (const auto mode : {ImageView::MouseMode::Select, ImageView::MouseMode::Hand,
+                            ImageView::MouseMode::ZoomBox}) {
+        for (const Qt::MouseButtons held : {Qt::MouseButtons(), Qt::MouseButtons(Qt::LeftButton)}) {
+            SCOPED_TRACE(testing::Message() << int(mode) << " held " << int(held));
+            ViewFixture f({200, 200});
+            f.view.setImage(filled(400, 400, Qt::red));
+            f.view.setZoom(200);
+            f.view.setMouseMode(mode);
+            f.view.horizontalScrollBar()->setValue(100);
+            f.view.verticalScrollBar()->setValue(60);
+            const QRect selected =
+                mode == ImageView::MouseMode::Select ? QRect(60, 40, 20, 10) : QRect();
+            if (!selected.isNull())
+                f.view.setSelection(selected);
+            QSignalSpy changed(&f.view, &ImageView::selectionChanged);
+            QSignalSpy zoomed(&f.view, &ImageView::zoomChanged);
+
+            for (const QPoint pos : {QPoint(20, 20), QPoint(150, 120), QPoint(60, 180)})
+                send(f.view.viewport(), QEvent::MouseMove, pos, Qt::NoButton, held);
+            if (held)
+                send(f.view.viewport(), QEvent::MouseButtonRelease, {60, 180}, Qt::LeftButton, {});
+
+            EXPECT_EQ(f.view.selection(), selected);
+            EXPECT_EQ(changed.count(), 0);
+            EXPECT_EQ(zoomed.count(), 0);
+            EXPECT_EQ(f.view.zoom(), 200.0);
+            EXPECT_EQ(f.view.horizontalScrollBar()->value(), 100);
+            EXPECT_EQ(f.view.verticalScrollBar()->value(), 60);
+        }
+    }
+}
+
 TEST(ImageView, EveryReleaseIsReportedWithItsButton) {
     struct Case {
         ImageView::MouseMode mode;
