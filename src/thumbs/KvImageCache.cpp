@@ -201,7 +201,7 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
     if (Strip && ThumbQuality >= 0 && ThumbQuality <= 2)
         Strip->setFilter(StripFilter(ThumbFilter(ThumbQuality, imaging::Filter::None)));
     ThumbnailJobs::Job job;
-    job.index = itemIndex;
+    job.item = Strip ? Strip->itemId(itemIndex) : 0;
     job.imagePath = imagePath;
     job.name = name;
     job.thumb = thumb;
@@ -229,8 +229,10 @@ void KvImageCache::WaitForWorkers() {
 void KvImageCache::Commit(ThumbnailJobs::Result& result) {
     const ThumbnailJobs::Job& job = result.job;
     ++finished;
+    // Where the item is now; -1 when its image was deleted since the job was queued.
+    const int index = Strip ? Strip->indexOfItem(job.item) : -1;
     if (!result.made.ok()) {
-        ShowFromSource(job.index, job.imagePath);
+        ShowFromSource(index, job.imagePath);
         Q_EMIT progress(finished, queued);
         return;
     }
@@ -248,11 +250,11 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
         if (latest != 0 && latest == job.writtenMark)
             written.remove(QFileInfo(job.imagePath).canonicalFilePath());
     }
-    if (Strip && job.index >= 0 && job.index < Strip->count()) {
-        Strip->setItemSource(job.index, result.written ? job.thumb : job.imagePath);
-        Strip->setItemImage(job.index, widgets::ToQImage(result.made.image));
+    if (index >= 0) {
+        Strip->setItemSource(index, result.written ? job.thumb : job.imagePath);
+        Strip->setItemImage(index, widgets::ToQImage(result.made.image));
+        Q_EMIT thumbnailMade(index);
     }
-    Q_EMIT thumbnailMade(job.index);
     Q_EMIT progress(finished, queued);
 }
 

@@ -43,8 +43,8 @@ public:
     void EnterFolder(const QString& folder);
     QString SubfolderFor(const QString& folder, bool create);
     // The thumbnail's path. A valid one is shown at once; any other is made on
-    // a worker and reaches the strip later (thumbnailMade). Empty when the
-    // image cannot be cached at all.
+    // a worker and reaches the strip item later (thumbnailMade), wherever deletes
+    // have moved the item meanwhile. Empty when the image cannot be cached at all.
     QString GetThumb(const QString& imagePath, int itemIndex);
     void SetSizes(int width, int height, qint64 maxCacheSize, int quality);
     void Evict();
@@ -97,7 +97,7 @@ public:
 Q_SIGNALS:
     // After each thumbnail of the current folder comes back, made or not.
     void progress(int done, int total);
-    // A thumbnail was made and handed to the strip's item.
+    // A thumbnail was made and handed to the strip's item, at `index` now.
     void thumbnailMade(int index);
     // A thumbnail or a list could not be written: a sentence for the status bar, sent once
     // for each folder entered.

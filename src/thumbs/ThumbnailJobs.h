@@ -26,7 +26,9 @@ class ThumbnailJobs : public QObject {
     Q_OBJECT
 public:
     struct Job {
-        int index = -1; // the strip item
+        // The strip item's identity, not its place: an image deleted meanwhile moves the
+        // items behind it, and a result must still reach its own item.
+        quint64 item = 0;
         QString imagePath;
         QString name;
         QString thumb; // the thumbnail file; empty when it cannot be stored

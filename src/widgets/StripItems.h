@@ -54,7 +54,7 @@ public:
 private:
     std::vector<std::unique_ptr<StripItem>> items_;
     QHash<quint64, StripItem*> byId_;
-    quint64 nextId_ = 0;
+    quint64 nextId_ = 1; // 0 is no item
 };
 
 } // namespace vistorn::widgets

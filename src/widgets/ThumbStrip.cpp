@@ -251,6 +251,15 @@ QString ThumbStrip::itemCaption(int index) const {
     return d->items.valid(index) ? d->items.at(index).caption : QString();
 }
 
+quint64 ThumbStrip::itemId(int index) const {
+    return d->items.valid(index) ? d->items.at(index).id : 0;
+}
+
+int ThumbStrip::indexOfItem(quint64 id) const {
+    const StripItem* item = d->items.find(id);
+    return item ? item->index : -1;
+}
+
 void ThumbStrip::setItemNumber(int index, int number) {
     if (!d->items.valid(index))
         return;

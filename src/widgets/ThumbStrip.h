@@ -48,6 +48,10 @@ public:
     void redrawItem(int index);
     void setItemCaption(int index, const QString& caption);
     QString itemCaption(int index) const;
+    // The item's identity, which stays with it while items before it come and go and is
+    // never given to another item; 0 for no item. indexOfItem is -1 once the item is gone.
+    quint64 itemId(int index) const;
+    int indexOfItem(quint64 id) const;
     // The owner's identifier for the item, handed back with imageRequested.
     void setItemNumber(int index, int number);
     int itemNumber(int index) const;

@@ -104,7 +104,6 @@ const WritePath paths[] = {
              error = result.writeError;
          });
          ThumbnailJobs::Job job;
-         job.index = 0;
          job.imagePath = b.folder.file("photo.png");
          job.name = QStringLiteral("photo.png");
          job.thumb = target;

@@ -162,6 +162,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteImageTest,
                          ::testing::Values(DeleteCase{3, 0, 0}, DeleteCase{3, 2, 1},
                                            DeleteCase{3, 1, 0}, DeleteCase{1, 0, -1}));
 
+struct FillDeleteCase {
+    const char* what;
+    int deleted;
+};
+
+class DeleteDuringFillTest : public KvImageGroupTest,
+                             public ::testing::WithParamInterface<FillDeleteCase> {};
+
+// Thumbnails asked for before a delete come back after it, when the items behind the
+// deleted one have moved up: each must reach the item of its own file.
+TEST_P(DeleteDuringFillTest, EveryItemShowsItsOwnFilesThumbnail) {
+    constexpr int Count = 12;
+    for (int i = 0; i < Count; ++i)
+        writePicture(pictures.file(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0'))),
+                     10 + 20 * i, 40, 30);
+    group->OpenFolder(pictures.path());
+    KvImageCache* cache = group->Cache();
+    ASSERT_TRUE(QTest::qWaitFor([cache] { return cache->Busy(); }, 10000));
+    // Made, but not yet handed to the strip: that needs the event loop.
+    cache->WaitForWorkers();
+    ASSERT_GE(cache->Pending(), 2);
+    ASSERT_TRUE(group->DeleteImage(GetParam().deleted));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 30000));
+
+    ASSERT_EQ(strip.count(), Count - 1);
+    for (int i = 0; i < strip.count(); ++i) {
+        const QImage shown = strip.loadItemNow(i);
+        ASSERT_FALSE(shown.isNull()) << qPrintable(group->Names.at(i)) << " stays blank";
+        EXPECT_NEAR(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)),
+                    greyOf(group->Files.at(i)), 4)
+            << qPrintable(group->Names.at(i)) << " shows another file's thumbnail";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteDuringFillTest,
+                         ::testing::Values(FillDeleteCase{"First", 0}, FillDeleteCase{"Middle", 3}),
+                         [](const auto& tested) { return std::string(tested.param.what); });
+
 TEST_F(KvImageGroupTest, RenameNeverOverwritesAndIgnoresUnchangedEmptyOrCancelledNames) {
     fill({"a.png", "b.png"});
     const QByteArray before = pictures.read("b.png");
