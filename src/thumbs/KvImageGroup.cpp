@@ -22,9 +22,6 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vistorn {
@@ -358,61 +355,6 @@ void KvImageGroup::SlideTick() {
 
 int KvImageGroup::resolve(int index) const {
     return index == -1 ? CurrentIndex : index;
-}
-
-QString KvImageGroup::validatedNewName(const QString& oldName, const QString& newName) const {
-    if (newName.isEmpty() || newName == oldName)
-        return {};
-    QString problem;
-    if (newName.contains(QLatin1Char('/')) || newName == QLatin1String(".") ||
-        newName == QLatin1String(".."))
-        problem = QStringLiteral("\"%1\" is not a valid file name.").arg(newName);
-    else if (struct stat status{};
-             ::lstat(widgets::nativeName(Folder + newName).constData(), &status) == 0)
-        problem =
-            QStringLiteral("A file named \"%1\" already exists. Nothing was renamed.").arg(newName);
-    if (problem.isEmpty())
-        return newName;
-    widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
-                            problem);
-    return {};
-}
-
-bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
-    index = resolve(index);
-    if (index < 0 || index >= Names.size())
-        return false;
-    const QString oldName = Names.at(index);
-    const QString dir = QFileInfo(Files.at(index)).path() + QLatin1Char('/');
-    QString newName = givenName;
-    if (ask)
-        newName = widgets::Prompter::askText(nullptr, QStringLiteral("Rename File"),
-                                             QStringLiteral("New File Name"), oldName)
-                      .value_or(oldName);
-    newName = validatedNewName(oldName, newName);
-    if (newName.isEmpty())
-        return false;
-    // Never replaces an existing file, unlike a plain rename(2).
-    if (::renameat2(AT_FDCWD, widgets::nativeName(dir + oldName).constData(), AT_FDCWD,
-                    widgets::nativeName(dir + newName).constData(), RENAME_NOREPLACE) != 0) {
-        widgets::Prompter::tell(
-            nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
-            QStringLiteral("\"%1\" could not be renamed.").arg(widgets::shownName(oldName)));
-        return false;
-    }
-    const QString oldPath = Files.at(index);
-    Names[index] = newName;
-    Files[index] = dir + newName;
-    if (index == CurrentIndex)
-        CurrentFile = dir + newName;
-    // The viewer follows the file: an unsaved edit is settled against the renamed file.
-    if (viewerImage)
-        viewerImage->FileRenamed(oldPath, dir + newName);
-    if (strip) {
-        strip->setItemSource(index, dir + newName);
-        strip->setItemCaption(index, widgets::shownName(newName));
-    }
-    return true;
 }
 
 bool KvImageGroup::DeleteImage(int index) {

@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "imaging/RenameNoReplace.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
 #include "widgets/NativeNames.h"
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -227,6 +229,26 @@ TEST_F(KvImageGroupTest, RenameNeverOverwritesAndIgnoresUnchangedEmptyOrCancelle
     EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
     EXPECT_EQ(group->CurrentFile, pictures.file("c.png"));
     EXPECT_EQ(strip.itemCaption(0), "c.png");
+}
+
+int refuseTheNoReplaceFlag(const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+}
+
+// NFS and some FUSE mounts refuse renameat2's no-replace flag; renaming works there too.
+TEST_F(KvImageGroupTest, ARenameWhereTheFileSystemRefusesTheNoReplaceFlagStillRenames) {
+    fill({"a.png", "b.png"});
+    group->OpenFolder(pictures.path());
+    group->SelectImage(&strip, 0);
+    imaging::setRenameStepForTesting(&refuseTheNoReplaceFlag);
+    const bool renamed = group->RenameImage("c.png", -1, false);
+    imaging::setRenameStepForTesting(nullptr);
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+    EXPECT_EQ(group->Names, QStringList({"c.png", "b.png"}));
+    EXPECT_TRUE(QFileInfo::exists(pictures.file("c.png")));
+    EXPECT_FALSE(QFileInfo::exists(pictures.file("a.png")));
 }
 
 TEST_F(KvImageGroupTest, AFolderChangeDuringAFillShowsOnlyTheNewFolder) {
