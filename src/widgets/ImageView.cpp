@@ -1,7 +1,7 @@
 // The view is the face: it holds the picture, the zoom and the selection, and hands the parts
 // their jobs. ZoomGeometry says where the picture lies, MouseModes carries out drags, and
-// ScaledCopier brings the Lanczos copy that replaces the quick draft below 100 %;
-// above 100 % the picture is drawn with smooth (bilinear) resampling.
+// ScaledCopier brings the Lanczos copy that replaces the quick smooth draft: of the whole
+// picture below 100 %, of the part in view above it.
 #include "widgets/ImageView.h"
 
 #include "widgets/MouseModes.h"
@@ -348,10 +348,24 @@ QSize ImageView::wantedCopySize() const {
             std::max(1, int(std::lround(size_.height() * factor)))};
 }
 
+// Enlarged, only the pixels in view are resampled, with the three beyond each edge that the
+// Lanczos filter reads, so the copy is never much larger than the view at any zoom.
 CopyKey ImageView::wantedCopy() const {
     if (image_.isNull())
         return {};
-    return {image_.cacheKey(), wantedCopySize()};
+    const ZoomGeometry geometry = zoomGeometry();
+    const double factor = geometry.scale();
+    if (factor <= 1.0)
+        return {image_.cacheKey(), wantedCopySize(), {}};
+    constexpr int LanczosReach = 3;
+    const QRect part = geometry.viewportToImage(viewport()->rect())
+                           .adjusted(-LanczosReach, -LanczosReach, LanczosReach, LanczosReach)
+                           .intersected(QRect(QPoint(), size_));
+    if (part.isEmpty())
+        return {};
+    return {image_.cacheKey(),
+            {int(std::lround(part.width() * factor)), int(std::lround(part.height() * factor))},
+            part};
 }
 
 bool ImageView::previewIsCopy() const {
@@ -363,7 +377,7 @@ bool ImageView::hasScaledCopy() const {
     return copier_->has(wantedCopy()) || previewIsCopy();
 }
 
-// Below 100 % a quick smooth draft is drawn at once, until the Lanczos copy is in.
+// A quick smooth draft is drawn at once, until the Lanczos copy is in.
 void ImageView::setMessage(const QString& text) {
     if (text == message_)
         return;
@@ -410,15 +424,24 @@ void ImageView::paintEvent(QPaintEvent*) {
     }
     // Only the part in view goes through the scaler, however large the zoom.
     const QRectF visible = target.intersected(QRectF(viewport()->rect()));
-    if (!visible.isEmpty()) {
-        const QImage* copy = previewIsCopy() ? &preview_ : copier_->copyFor(wantedCopy(), image_);
+    const CopyKey wanted = wantedCopy();
+    const QImage* copy = previewIsCopy() ? &preview_ : copier_->copyFor(wanted, image_);
+    if (copy != nullptr && !wanted.part.isNull()) {
+        // The enlarged part lies where its pixels are; it is already at device size.
+        const double perX = target.width() / size_.width();
+        const double perY = target.height() / size_.height();
+        const QRect& part = wanted.part;
+        painter.drawImage(QRectF(target.x() + part.x() * perX, target.y() + part.y() * perY,
+                                 part.width() * perX, part.height() * perY),
+                          *copy);
+    } else if (!visible.isEmpty()) {
         const QImage& drawn = copy != nullptr ? *copy : picture;
         const double toX = drawn.width() / target.width();
         const double toY = drawn.height() / target.height();
         const QRectF source((visible.x() - target.x()) * toX, (visible.y() - target.y()) * toY,
                             visible.width() * toX, visible.height() * toY);
-        // Resampled at every zoom but 100 %: above it the pixels blend instead of showing
-        // as blocks. The Lanczos copy is already at device size; a preview is blurred.
+        // The draft is resampled at every zoom but 100 %: above it the pixels blend instead of
+        // showing as blocks. The Lanczos copy is already at device size; a preview is blurred.
         painter.setRenderHint(QPainter::SmoothPixmapTransform,
                               copy == nullptr &&
                                   (zoomGeometry().scale() != 1.0 || image_.isNull()));

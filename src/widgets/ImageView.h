@@ -78,9 +78,9 @@ public:
     // The viewport pixels an image rectangle covers; not clipped to the viewport.
     QRect imageToViewport(const QRect& imageRect) const;
 
-    // True once the high-quality reduced copy for the current image and zoom is drawn in
-    // place of the quick draft (only below 100 %); also while a fitted copy stands in for
-    // the full image at that zoom.
+    // True once the high-quality (Lanczos) copy for the current image, zoom and, above 100 %,
+    // scroll position is drawn in place of the quick draft; also while a fitted copy stands
+    // in for the full image at that zoom. Never at exactly 100 %.
     bool hasScaledCopy() const;
 
     static constexpr double MinZoom = 1.0;

@@ -11,6 +11,22 @@
 
 namespace vistorn::widgets {
 
+namespace {
+
+// The rows of a rectangle inside `rows`, read where they lie.
+imaging::PixelRows partOf(const imaging::PixelRows& rows, const QRect& part) {
+    const QRect inside = part.intersected(QRect(0, 0, rows.width, rows.height));
+    if (inside.isEmpty())
+        return {};
+    imaging::PixelRows cut = rows;
+    cut.data += std::size_t(inside.y()) * rows.stride + std::size_t(inside.x()) * rows.channels;
+    cut.width = inside.width();
+    cut.height = inside.height();
+    return cut;
+}
+
+} // namespace
+
 ScaledCopier::ScaledCopier(std::function<CopyKey()> wanted, std::function<void()> arrived)
     : wanted_(std::move(wanted)), arrived_(std::move(arrived)),
       newestRequest_(std::make_shared<std::atomic<std::uint64_t>>(0)) {
@@ -85,13 +101,16 @@ void ScaledCopier::start(const CopyKey& key, const QImage& source) {
         try {
             // Straight from the rows on screen where the engine can read them; other formats
             // are converted first.
-            const imaging::PixelRows rows = RowsOf(source);
+            imaging::PixelRows rows = RowsOf(source);
             const int width = key.size.width(), height = key.size.height();
             const imaging::Image converted = rows.empty() ? FromQImage(source) : imaging::Image();
+            if (rows.empty())
+                rows = converted.rows();
+            if (!key.part.isNull())
+                rows = partOf(rows, key.part);
             auto stale = [&newest, request] { return newest->load() != request; };
             auto scaled = std::make_shared<const imaging::Image>(
-                imaging::resample(rows.empty() ? converted.rows() : rows, width, height,
-                                  imaging::Filter::Lanczos3, stale));
+                imaging::resample(rows, width, height, imaging::Filter::Lanczos3, stale));
             // Painted 1:1 many times, so pay for the fastest format once here.
             return ScaledCopy{key, ForPainting(ToQImage(std::move(scaled)))};
         } catch (const std::exception&) {

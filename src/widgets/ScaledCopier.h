@@ -1,10 +1,11 @@
 #pragma once
-// Makes high-quality (Lanczos) reduced copies of the view's image on a worker and keeps the
-// one made last. Only the newest request matters: older ones that have not started are
-// skipped, and results for another image or size are dropped.
+// Makes high-quality (Lanczos) scaled copies of the view's image, or of the part in view
+// when it is enlarged, on a worker and keeps the one made last. Only the newest request matters:
+// older ones that have not started are skipped, and results for another image or size are dropped.
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <atomic>
 #include <cstdint>
@@ -13,11 +14,12 @@
 
 namespace vistorn::widgets {
 
-// Identifies a reduced copy: which image, at what size in device pixels. Null when no copy
-// is wanted.
+// Identifies a scaled copy: which image, which part of it (null for the whole image), at
+// what size in device pixels. Null when no copy is wanted.
 struct CopyKey {
     qint64 image = 0;
     QSize size;
+    QRect part;
     bool isNull() const { return size.isEmpty(); }
     bool operator==(const CopyKey&) const = default;
 };
