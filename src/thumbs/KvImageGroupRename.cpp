@@ -46,8 +46,8 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
     if (newName.isEmpty())
         return false;
     // Never replaces an existing file, unlike a plain rename(2), even one made since the check.
-    if (imaging::renameNoReplace(widgets::nativeName(dir + oldName).toStdString(),
-                                 widgets::nativeName(dir + newName).toStdString()) != 0) {
+    if (imaging::renameNoReplace(widgets::nativePath(dir + oldName),
+                                 widgets::nativePath(dir + newName)) != 0) {
         widgets::Prompter::tell(
             nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
             QStringLiteral("\"%1\" could not be renamed.").arg(widgets::shownName(oldName)));

@@ -103,11 +103,14 @@ void ScaledCopier::start(const CopyKey& key, const QImage& source) {
             // are converted first.
             imaging::PixelRows rows = RowsOf(source);
             const int width = key.size.width(), height = key.size.height();
-            const imaging::Image converted = rows.empty() ? FromQImage(source) : imaging::Image();
-            if (rows.empty())
+            imaging::Image converted;
+            if (rows.empty()) {
+                // Only the part that is enlarged, not the whole picture at every scroll.
+                converted = FromQImage(key.part.isNull() ? source : source.copy(key.part));
                 rows = converted.rows();
-            if (!key.part.isNull())
+            } else if (!key.part.isNull()) {
                 rows = partOf(rows, key.part);
+            }
             auto stale = [&newest, request] { return newest->load() != request; };
             auto scaled = std::make_shared<const imaging::Image>(
                 imaging::resample(rows, width, height, imaging::Filter::Lanczos3, stale));

@@ -4,13 +4,11 @@
 #include "imaging/RenameNoReplace.h"
 
 #include "FixtureImages.h"
+#include "ImmutableFile.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace vistorn::imaging {
@@ -30,37 +28,7 @@ int refuseLikeAnOldKernel(const char*, const char*) {
     return -1;
 }
 
-// Marks a file or folder immutable while it lives; held() is false where the file system
-// or the process's rights do not allow it.
-class Immutable {
-public:
-    explicit Immutable(std::string path) : path_(std::move(path)) { held_ = set(true); }
-    ~Immutable() {
-        if (held_)
-            set(false);
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool set(bool on) const {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    std::string path_;
-    bool held_ = false;
-};
+using test::Immutable;
 
 struct StepCase {
     const char* what;

@@ -4,6 +4,7 @@
 
 #include "DialogScript.h"
 #include "ImageFixtures.h"
+#include "ImmutableFile.h"
 #include "MainWindowStart.h"
 #include "RecordingPrompter.h"
 #include "TempFolder.h"
@@ -30,50 +31,29 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <optional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace vistorn;
 
 namespace {
 
 // A folder whose entries cannot be removed: read-only for a user, immutable for root
-// (who ignores permission bits). Unset again when it goes, so the folder can be removed.
+// (who ignores permission bits).
 class UndeletableFolder {
 public:
     explicit UndeletableFolder(const QString& path) : native(QFile::encodeName(path)) {
         if (test::PermissionsBind()) {
             locked = ::chmod(native.constData(), 0555) == 0;
-            return;
+        } else {
+            immutable.emplace(native.toStdString());
+            locked = immutable->held();
         }
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            locked = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
     }
     ~UndeletableFolder() {
-        if (!locked)
-            return;
-        if (test::PermissionsBind()) {
-            ::chmod(native.constData(), 0755);
-            return;
-        }
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
+        if (locked && !immutable)
+            ::chmod(native.constData(), 0755); // so the folder can be removed
     }
     UndeletableFolder(const UndeletableFolder&) = delete;
     UndeletableFolder& operator=(const UndeletableFolder&) = delete;
@@ -82,6 +62,7 @@ public:
 
 private:
     QByteArray native;
+    std::optional<test::Immutable> immutable;
 };
 
 class CommandFaultsTest : public ::testing::Test {

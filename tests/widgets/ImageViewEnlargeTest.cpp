@@ -7,10 +7,10 @@ namespace {
 
 using namespace viewtest;
 
-// The whole picture enlarged by Lanczos, as the view would show it without limits.
-QImage enlarged(const QImage& picture, int factor) {
-    return ToQImage(imaging::resample(FromQImage(picture), picture.width() * factor,
-                                      picture.height() * factor, imaging::Filter::Lanczos3))
+// The whole picture enlarged by Lanczos to `size`, as the view would show it without limits.
+QImage enlarged(const QImage& picture, QSize size) {
+    return ToQImage(imaging::resample(FromQImage(picture), size.width(), size.height(),
+                                      imaging::Filter::Lanczos3))
         .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -33,7 +33,7 @@ int differing(const QImage& shown, const QImage& expected, QPoint offset, int to
 TEST(ImageView, EnlargedThePartInViewIsDrawnWithLanczosAfterTheDraft) {
     ViewFixture f({200, 160});
     const QImage picture = noise(120, 90);
-    const QImage expected = enlarged(picture, 4);
+    const QImage expected = enlarged(picture, picture.size() * 4);
     f.view.setImage(picture);
     f.view.setZoom(400);
     // Scrolled in the middle, then to both ends: each wants a copy of another part.
@@ -66,10 +66,7 @@ TEST(ImageView, AnEnlargedPartAtAnyZoomCoversTheViewWhereItsPixelsAre) {
         f.view.horizontalScrollBar()->setValue(37);
         f.view.verticalScrollBar()->setValue(21);
         const QSize size(int(std::lround(120 * zoom / 100)), int(std::lround(90 * zoom / 100)));
-        const QImage expected =
-            ToQImage(imaging::resample(FromQImage(gradient), size.width(), size.height(),
-                                       imaging::Filter::Lanczos3))
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage expected = enlarged(gradient, size);
         const QPoint offset = -f.view.imageRect().topLeft().toPoint();
         ASSERT_EQ(offset, QPoint(37, 21));
         shot(f.view);
@@ -81,7 +78,7 @@ TEST(ImageView, AnEnlargedPartAtAnyZoomCoversTheViewWhereItsPixelsAre) {
 TEST(ImageView, AnEnlargedPartLeftBeforeItsCopyCameIsNeverDrawn) {
     ViewFixture f({200, 160});
     const QImage picture = noise(120, 90);
-    const QImage expected = enlarged(picture, 4);
+    const QImage expected = enlarged(picture, picture.size() * 4);
     f.view.setImage(picture);
     f.view.setZoom(400);
     f.view.verticalScrollBar()->setValue(0);
