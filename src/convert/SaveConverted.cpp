@@ -3,7 +3,7 @@
 #include "convert/SaveFormats.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -37,7 +37,7 @@ void SaveConverted(KvImageEn& image, const QString& fileName, int& width, int& h
                                       flags & SaveLanczos ? imaging::Filter::Lanczos3
                                                           : imaging::Filter::None);
     converted = ConvertColors(converted, colors);
-    imaging::saveImage(converted, widgets::nativePath(fileName), options);
+    imaging::saveImage(converted, platform::nativePath(fileName), options);
 }
 
 } // namespace vistorn

@@ -1,8 +1,8 @@
 #include "convert/TDConvertImage.h"
 
 #include "image/KvImageEn.h"
+#include "platform/Prompter.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -240,7 +240,7 @@ void TDConvertImage::layOutControls() {
 
 void TDConvertImage::wireControls() {
     const auto on = [this](auto* sender, auto signal, auto work) {
-        widgets::connectGuarded(sender, signal, this, this, work);
+        platform::connectGuarded(sender, signal, this, this, work);
     };
     on(CmbFormat, &QComboBox::currentIndexChanged, [this](int) { CmbFormatChange(); });
     on(CtrlQuality, &QSlider::valueChanged, [this](int) { CtrlQualityChange(); });

@@ -7,9 +7,9 @@
 #include "convert/WorkingFile.h"
 #include "image/KvImageEn.h"
 #include "imaging/ImagingError.h"
+#include "platform/Prompter.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -253,8 +253,8 @@ void TDConvertImage::BSaveClick() {
     try {
         saveTarget();
     } catch (const imaging::ImagingError& error) {
-        widgets::Prompter::tell(
-            this, widgets::Prompt::Kind::Error, QStringLiteral("Save Image As"),
+        platform::Prompter::tell(
+            this, platform::Prompt::Kind::Error, QStringLiteral("Save Image As"),
             QStringLiteral("%1 could not be saved: %2")
                 .arg(QDir::toNativeSeparators(targetFile), QString::fromUtf8(error.what())));
         targetFile.clear();
@@ -285,9 +285,9 @@ void TDConvertImage::BPreviewClick() {
         previewImage->Picture();
     } catch (const imaging::ImagingError& error) {
         previewImage->Blank();
-        widgets::Prompter::tell(this, widgets::Prompt::Kind::Error, QStringLiteral("Preview"),
-                                QStringLiteral("The preview could not be made: %1")
-                                    .arg(QString::fromUtf8(error.what())));
+        platform::Prompter::tell(this, platform::Prompt::Kind::Error, QStringLiteral("Preview"),
+                                 QStringLiteral("The preview could not be made: %1")
+                                     .arg(QString::fromUtf8(error.what())));
     }
 }
 
@@ -309,10 +309,10 @@ bool TDConvertImage::askTargetFile() {
             chosen += targetExt;
         const bool exists = QFileInfo::exists(chosen);
         if (!exists ||
-            widgets::Prompter::ask(this, QStringLiteral("Save File As"),
-                                   QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                       .arg(QDir::toNativeSeparators(chosen)),
-                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            platform::Prompter::ask(this, QStringLiteral("Save File As"),
+                                    QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                        .arg(QDir::toNativeSeparators(chosen)),
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
             targetFile = chosen;
             return true;
         }

@@ -1,7 +1,7 @@
 #include "files/KvFindFiles.h"
 
+#include "platform/NativeNames.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -82,7 +82,7 @@ QStringList SortedNames(QStringList names) {
 }
 
 int AttrOfEntry(const QString& path) {
-    const QByteArray native = widgets::nativeName(path);
+    const QByteArray native = platform::nativeName(path);
     struct stat link {};
     if (::lstat(native.constData(), &link) != 0)
         return 0;
@@ -136,13 +136,13 @@ struct Entry {
 // for byte (NativeNames).
 std::vector<Entry> entriesOf(const QString& folder) {
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(widgets::nativeName(folder).constData());
+    DIR* dir = ::opendir(platform::nativeName(folder).constData());
     if (dir == nullptr)
         return entries;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
-            entries.push_back({widgets::nameFromNative(name), entry->d_type});
+            entries.push_back({platform::nameFromNative(name), entry->d_type});
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(),

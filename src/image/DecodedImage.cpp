@@ -4,8 +4,8 @@
 #include "imaging/Imaging.h"
 #include "imaging/RawDecoder.h"
 #include "imaging/ShrinkOnLoad.h"
-#include "widgets/BackgroundWork.h"
-#include "widgets/NativeNames.h"
+#include "platform/BackgroundWork.h"
+#include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
 #include <QFileInfo>
@@ -106,7 +106,7 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
     auto decode = [path, previewBox, priority](QPromise<DecodedImage>& promise) {
         if (promise.isCanceled())
             return; // replaced or dropped before it started
-        const std::string native = widgets::nativePath(path);
+        const std::string native = platform::nativePath(path);
         // The header alone says whether a fitted picture comes cheaper than the full one.
         const std::optional<imaging::ImageHeader> header =
             previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
@@ -119,7 +119,7 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         // fitted one is done first and shows while the full one goes on.
         QFuture<DecodedImage> full =
             QtConcurrent::task([native] { return decodeFull(native, false); })
-                .onThreadPool(*widgets::BackgroundWork::instance().pool())
+                .onThreadPool(*platform::BackgroundWork::instance().pool())
                 .withPriority(priority)
                 .spawn();
         if (header->format == imaging::ImageFormat::Jpeg)
@@ -153,7 +153,7 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         promise.addResult(full.result());
     };
     return QtConcurrent::task(std::move(decode))
-        .onThreadPool(*widgets::BackgroundWork::instance().pool())
+        .onThreadPool(*platform::BackgroundWork::instance().pool())
         .withPriority(priority)
         .spawn();
 }
@@ -178,13 +178,13 @@ QString ReasonOf(const imaging::ImagingError& error, const std::string& nativePa
 Preview DecodePreview(const QString& path, const QSize& box) {
     // Neither step decodes a large image whole: the header gives the full size and the
     // preview is shrunk while it decodes.
-    const std::string native = widgets::nativePath(path);
+    const std::string native = platform::nativePath(path);
     return decodeFitted(native, box, imaging::peekImage(native));
 }
 
 std::uint64_t DecodedBytes(const QString& path) {
     const std::optional<imaging::ImageHeader> header =
-        imaging::peekImage(widgets::nativePath(path));
+        imaging::peekImage(platform::nativePath(path));
     return header ? imaging::decodedBytes(*header) : 0;
 }
 
@@ -217,8 +217,8 @@ void Prefetcher::Keep(const QStringList& paths, std::uint64_t shownBytes) {
         ++kept;
         if (existing != entries.end())
             continue;
-        entries.insert(path, {DecodeLater(path, {}, widgets::JobPriority::Prefetch),
-                              imaging::stampOf(widgets::nativePath(path)), bytes});
+        entries.insert(path, {DecodeLater(path, {}, platform::JobPriority::Prefetch),
+                              imaging::stampOf(platform::nativePath(path)), bytes});
     }
 }
 
@@ -234,7 +234,7 @@ std::optional<QFuture<DecodedImage>> Prefetcher::Take(const QString& path) {
         return std::nullopt;
     const Entry entry = it.value();
     entries.erase(it);
-    if (!entry.stamp || imaging::stampOf(widgets::nativePath(path)) != entry.stamp)
+    if (!entry.stamp || imaging::stampOf(platform::nativePath(path)) != entry.stamp)
         return std::nullopt; // changed on disk since the decode began
     return entry.future;
 }

@@ -5,7 +5,7 @@
 #include "imaging/FileStamp.h"
 #include "imaging/Image.h"
 #include "imaging/ImagingError.h"
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -51,7 +51,7 @@ Preview DecodePreview(const QString& path, const QSize& box);
 // is always the full decode. Other files are decoded once, at full size. Cancelling the
 // future stops it before it starts, or drops the full decode after the fitted picture.
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox = {},
-                                  int priority = widgets::JobPriority::Shown);
+                                  int priority = platform::JobPriority::Shown);
 
 // Bytes the decode of `path` takes in memory, read from the file's header; a guess from
 // the file's size when the header does not tell.

@@ -1,12 +1,12 @@
 #include "image/KvImageEn.h"
 
-#include "imaging/AtomicFile.h"
 #include "imaging/Imaging.h"
+#include "platform/AtomicWrite.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
 #include "text/BindEvent.h"
 #include "text/TextHelpers.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 #include "widgets/QImageFrom.h"
 
 #include <QAction>
@@ -19,40 +19,18 @@
 
 namespace vistorn {
 
-using imaging::LosslessTransform;
-
 const QString KvImageEn::ActionNames =
     QStringLiteral("Crop|RotateRight|FlipHoriz|FlipVert|CropP|RotateRightP|FlipHorizP|FlipVertP|"
                    "Equalize|EqualizeP");
-
-std::vector<LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert) {
-    std::vector<LosslessTransform> steps;
-    if (flipHoriz && flipVert) {
-        rotation = (rotation + 180) % 360;
-        flipHoriz = flipVert = false;
-    }
-    // Rotation counts counter-clockwise; the file transforms turn clockwise.
-    if (rotation == 270)
-        steps.push_back(LosslessTransform::Rotate90);
-    else if (rotation == 180)
-        steps.push_back(LosslessTransform::Rotate180);
-    else if (rotation == 90)
-        steps.push_back(LosslessTransform::Rotate270);
-    if (flipHoriz)
-        steps.push_back(LosslessTransform::MirrorHorizontally);
-    if (flipVert)
-        steps.push_back(LosslessTransform::MirrorVertically);
-    return steps;
-}
 
 KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent), View(view) {
     Control = view;
     // A watcher rather than a continuation: waiting on a future that has a continuation
     // bound to this thread would deadlock when an edit needs the picture early.
-    widgets::connectGuarded(&pendingWatcher, &QFutureWatcherBase::finished, this, nullptr,
-                            [this] { takeDecode(); });
-    widgets::connectGuarded(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, nullptr,
-                            [this](int index) { showPreview(index); });
+    platform::connectGuarded(&pendingWatcher, &QFutureWatcherBase::finished, this, nullptr,
+                             [this] { takeDecode(); });
+    platform::connectGuarded(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, nullptr,
+                             [this](int index) { showPreview(index); });
 }
 
 void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
@@ -61,15 +39,22 @@ void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QS
     ButtonPrefix = buttonPrefix;
     MenuPrefix = menuPrefix;
     NameSuffix = nameSuffix;
-    const QString names = WrapText(buttonPrefix, nameSuffix, ActionNames, QStringLiteral("|")) +
-                          WrapText(menuPrefix, nameSuffix, ActionNames, QStringLiteral("|"));
-    BindEvent(owner, names, QStringLiteral("OnClick"),
+    // A form carries only some of the edits, so only the controls it has are bound; one of
+    // them that cannot be clicked is still a wiring fault that BindEvent reports.
+    QStringList actions;
+    SplitText(ActionNames, QStringLiteral("|"), actions);
+    QStringList present;
+    for (const QString& prefix : {buttonPrefix, menuPrefix})
+        for (const QString& action : actions)
+            if (owner->findChild<QObject*>(prefix + action + nameSuffix))
+                present << prefix + action + nameSuffix;
+    BindEvent(owner, present.join(QLatin1Char('|')), QStringLiteral("OnClick"),
               [this](QObject* sender) { ActionClick(sender); });
     ZoomTrack = owner->findChild<QSlider*>(QStringLiteral("TrZoom") + nameSuffix);
     ZoomList = owner->findChild<QComboBox*>(QStringLiteral("DZoom") + nameSuffix);
     if (ZoomList)
-        widgets::connectGuarded(ZoomList, &QComboBox::currentTextChanged, this, nullptr,
-                                [this](const QString&) { ZoomChanged(); });
+        platform::connectGuarded(ZoomList, &QComboBox::currentTextChanged, this, nullptr,
+                                 [this](const QString&) { ZoomChanged(); });
 }
 
 void KvImageEn::ActionClick(QObject* sender) {
@@ -95,24 +80,31 @@ void KvImageEn::Act(const QString& name) {
         const QRect area = View->selection();
         if (area.isEmpty())
             return; // nothing selected: nothing to crop, nothing recorded
-        SetPicture(imaging::crop(current, area.x(), area.y(), area.width(), area.height()));
-        LosslessJpeg = ContentKept = false;
+        applyEdit(imaging::crop(current, area.x(), area.y(), area.width(), area.height()),
+                  EditStep::Crop(area.x(), area.y(), area.width(), area.height()));
     } else if (action == QLatin1String("Equalize")) {
-        SetPicture(imaging::equalizeHistogram(current));
-        LosslessJpeg = ContentKept = false;
+        applyEdit(imaging::equalizeHistogram(current), EditStep::Equalize());
     } else if (action == QLatin1String("FlipHoriz")) {
-        SetPicture(imaging::mirrorHorizontally(current));
-        FlipHoriz = !FlipHoriz;
+        applyEdit(imaging::mirrorHorizontally(current), EditStep::Flip(true));
     } else if (action == QLatin1String("FlipVert")) {
-        SetPicture(imaging::mirrorVertically(current));
-        FlipVert = !FlipVert;
+        applyEdit(imaging::mirrorVertically(current), EditStep::Flip(false));
     } else if (action == QLatin1String("RotateRight")) {
-        SetPicture(imaging::rotateClockwise(current, 1));
-        Rotation = (Rotation + 270) % 360;
+        applyEdit(imaging::rotateClockwise(current, 1), EditStep::Turn(1));
     } else if (action == QLatin1String("RotateLeft")) {
-        SetPicture(imaging::rotateClockwise(current, 3));
-        Rotation = (Rotation + 90) % 360;
+        applyEdit(imaging::rotateClockwise(current, 3), EditStep::Turn(3));
     }
+}
+
+void KvImageEn::ApplyGamma(double gamma) {
+    const imaging::Image& current = Picture();
+    if (current.empty())
+        return; // nothing shown: nothing to edit
+    applyEdit(imaging::applyGamma(current, gamma), EditStep::Gamma(gamma));
+}
+
+void KvImageEn::applyEdit(imaging::Image edited, const EditStep& step) {
+    SetPicture(std::move(edited));
+    edits.Add(step);
     NotifyChanged();
 }
 
@@ -140,21 +132,12 @@ void KvImageEn::ZoomChanged() {
 }
 
 void KvImageEn::NotifyChanged() {
-    Modified = true;
     if (OnChange)
         OnChange(this);
 }
 
 void KvImageEn::ClearEdits() {
-    Rotation = 0;
-    FlipHoriz = FlipVert = false;
-    Modified = false;
-}
-
-void KvImageEn::resetEditState() {
-    ClearEdits();
-    LosslessJpeg = true;
-    ContentKept = true;
+    edits.Clear();
 }
 
 void KvImageEn::ShowSelection(const SelectionRect& rect) {
@@ -167,7 +150,7 @@ void KvImageEn::Reload() {
 }
 
 void KvImageEn::Load(const QString& fileName) {
-    resetEditState();
+    ClearEdits();
     FileName = fileName;
     stampFile();
     startDecode(fileName);
@@ -204,7 +187,7 @@ void KvImageEn::takeDecode() {
     picture = std::move(decoded.picture);
     loadError = decoded.error;
     incomplete = decoded.incomplete;
-    const QString name = widgets::shownName(QFileInfo(FileName).fileName());
+    const QString name = platform::shownName(QFileInfo(FileName).fileName());
     if (!loadError.isEmpty()) {
         View->clear();
         const QString message = QStringLiteral("Cannot show \"%1\": %2").arg(name, loadError);
@@ -278,7 +261,7 @@ void KvImageEn::Blank() {
     dropPending();
     picture = {};
     FileName.clear();
-    resetEditState();
+    ClearEdits();
     loadError.clear();
     incomplete = false;
     View->clear();
@@ -301,23 +284,23 @@ void KvImageEn::Prefetch(const QStringList& paths) {
 
 void KvImageEn::Save(const QString& fileName) {
     const QString target = fileName.isEmpty() ? FileName : fileName;
-    SaveInFormat(target, imaging::extensionOf(widgets::nativePath(target)));
+    SaveInFormat(target, imaging::extensionOf(platform::nativePath(target)));
 }
 
 void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension, bool lossless) {
     imaging::SaveOptions options = saveOptions;
     options.lossless = lossless;
     const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, options);
-    imaging::writeFileAtomically(widgets::nativePath(fileName), bytes);
-    Modified = false;
+    platform::writeFileAtomically(fileName, bytes);
+    ClearEdits();
     if (fileName == FileName)
         stampFile();
 }
 
 void KvImageEn::SaveLossless(const QString& fileName) {
-    const auto steps = LosslessSteps(Rotation, FlipHoriz, FlipVert);
+    const auto steps = LosslessSteps(edits);
     if (!steps.empty())
-        imaging::transformJpegFile(widgets::nativePath(fileName), steps);
+        imaging::transformJpegFile(platform::nativePath(fileName), steps);
     ClearEdits();
     if (fileName == FileName)
         stampFile();
@@ -325,11 +308,11 @@ void KvImageEn::SaveLossless(const QString& fileName) {
 
 void KvImageEn::stampFile() {
     loadedStamp =
-        FileName.isEmpty() ? std::nullopt : imaging::stampOf(widgets::nativePath(FileName));
+        FileName.isEmpty() ? std::nullopt : imaging::stampOf(platform::nativePath(FileName));
 }
 
 bool KvImageEn::FileUnchanged() const {
-    return loadedStamp && loadedStamp == imaging::stampOf(widgets::nativePath(FileName));
+    return loadedStamp && loadedStamp == imaging::stampOf(platform::nativePath(FileName));
 }
 
 void KvImageEn::FileRenamed(const QString& oldPath, const QString& newPath) {
@@ -342,7 +325,7 @@ void KvImageEn::GetInfo(QStringList& lines) {
     qint64 size = 0;
     GetDetails(width, height, depth, size);
     const QFileInfo info(FileName);
-    lines << QStringLiteral("Name: %1").arg(widgets::shownName(info.fileName()))
+    lines << QStringLiteral("Name: %1").arg(platform::shownName(info.fileName()))
           << QStringLiteral("File size: %1 bytes").arg(size)
           << QStringLiteral("Width: %1").arg(width) << QStringLiteral("Height: %1").arg(height)
           << QStringLiteral("Colour depth: %1 bits").arg(depth)
@@ -393,26 +376,24 @@ void KvImageEn::Resample(int width, int height, bool keepAspect, const QString& 
                                    : kind == QLatin1Char('B') || kind == QLatin1Char('T')
                                        ? imaging::Filter::Linear
                                        : imaging::Filter::None;
-    SetPicture(imaging::resample(current, width, height, chosen));
-    LosslessJpeg = ContentKept = false;
-    NotifyChanged();
+    applyEdit(imaging::resample(current, width, height, chosen),
+              EditStep::Resample(width, height, chosen));
 }
 
 void KvImageEn::RotateBy(int tenthsOfDegree) {
     const imaging::Image& current = Picture();
     if (current.empty())
         return;
-    SetPicture(imaging::rotateBy(current, tenthsOfDegree / 10.0));
-    LosslessJpeg = ContentKept = false;
-    NotifyChanged();
+    applyEdit(imaging::rotateBy(current, tenthsOfDegree / 10.0),
+              EditStep::FreeRotate(tenthsOfDegree / 10.0));
 }
 
 void KvImageEn::SetControl(QWidget* control) {
     if (auto* view = qobject_cast<widgets::ImageView*>(control))
         View = view;
     else
-        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Error, QStringLiteral("Vistorn"),
-                                QStringLiteral("SORRY. KVIMAGEEN ONLY SUPPORTS IMAGEENVIEW"));
+        platform::Prompter::tell(nullptr, platform::Prompt::Kind::Error, QStringLiteral("Vistorn"),
+                                 QStringLiteral("SORRY. KVIMAGEEN ONLY SUPPORTS IMAGEENVIEW"));
     Control = control;
 }
 
@@ -456,7 +437,7 @@ qint64 KvImageEn::BitmapHandle() {
 }
 
 void KvImageEn::ClearModified(QString& text) {
-    Modified = false;
+    ClearEdits();
     text.clear();
 }
 

@@ -4,11 +4,11 @@
 // edit state that decides how a change is written back to the file.
 
 #include "image/DecodedImage.h"
+#include "image/EditRecord.h"
 #include "image/KvImage.h"
 #include "imaging/FileStamp.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSaver.h"
-#include "imaging/JpegTransform.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -42,7 +42,10 @@ public:
     void Act(const QString& name);
     void ZoomChanged();
     void NotifyChanged();
+    // Forgets the edits (they were saved, or let go); the picture stays as it is shown.
     void ClearEdits();
+    // Gamma correction of the picture (1.2 brightens, 0.8 darkens).
+    void ApplyGamma(double gamma);
 
     void ShowSelection(const SelectionRect& rect) override;
     void Reload() override;
@@ -99,12 +102,14 @@ public:
     QString MenuPrefix;
     QString NameSuffix;
 
-    bool ContentKept = false;
-    bool Modified = false;
-    bool LosslessJpeg = true;
-    int Rotation = 0;
-    bool FlipVert = false;
-    bool FlipHoriz = false;
+    // The edits since the last load or settle, and what the save rules ask of them.
+    const EditRecord& Edits() const { return edits; }
+    bool Modified() const { return edits.Modified(); }
+    bool ContentKept() const { return edits.ContentKept(); }
+    bool LosslessJpeg() const { return edits.LosslessJpeg(); }
+    int Rotation() const { return edits.Rotation(); }
+    bool FlipHoriz() const { return edits.FlipHoriz(); }
+    bool FlipVert() const { return edits.FlipVert(); }
 
 Q_SIGNALS:
     // The file chosen by Load could not be decoded; the message names it and says why.
@@ -114,7 +119,8 @@ Q_SIGNALS:
     void LoadNote(const QString& note);
 
 private:
-    void resetEditState();
+    // Shows the edited picture and records the step that made it.
+    void applyEdit(imaging::Image edited, const EditStep& step);
     void startDecode(const QString& path);
     void dropPending();
     void takeDecode();
@@ -131,12 +137,8 @@ private:
     bool incomplete = false;
     std::optional<imaging::FileStamp> loadedStamp;
     imaging::SaveOptions saveOptions;
+    EditRecord edits;
     Prefetcher prefetcher;
 };
-
-// The lossless steps that write a recorded rotation and flips into a file: the rotation
-// first, then the mirrors. Both mirrors together are a half turn, and none at all is an
-// empty list, so a net identity writes nothing.
-std::vector<imaging::LosslessTransform> LosslessSteps(int rotation, bool flipHoriz, bool flipVert);
 
 } // namespace vistorn

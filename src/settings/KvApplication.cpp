@@ -1,10 +1,8 @@
 #include "settings/KvApplication.h"
 
-#include "imaging/AtomicFile.h"
-#include "imaging/ImagingError.h"
+#include "platform/AtomicWrite.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,13 +78,10 @@ bool KvApplication::Save() {
     // Written beside the old file, synced and renamed over it, so a crash or a full disk
     // leaves the old one; every failed step is reported (QSaveFile let a failed flush or
     // sync through and renamed an empty file over the settings).
-    try {
-        imaging::writeFileAtomically(widgets::nativePath(FileName()),
-                                     {reinterpret_cast<const std::uint8_t*>(content.constData()),
-                                      std::size_t(content.size())});
-    } catch (const imaging::ImagingError& error) {
+    if (const QString failure = platform::tryWriteFileAtomically(FileName(), content);
+        !failure.isEmpty()) {
         lastError = QStringLiteral("The settings could not be saved to \"%1\" (%2).")
-                        .arg(FileName(), QString::fromUtf8(error.what()));
+                        .arg(FileName(), failure);
         return false;
     }
     lastError.clear();

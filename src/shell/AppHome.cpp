@@ -1,7 +1,7 @@
 #include "shell/AppHome.h"
 
+#include "platform/NativeNames.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ namespace vistorn {
 namespace {
 bool isWritableFolder(const QString& folder) {
     return QFileInfo(folder).isDir() &&
-           ::access(widgets::nativeName(folder).constData(), W_OK) == 0;
+           ::access(platform::nativeName(folder).constData(), W_OK) == 0;
 }
 
 // The install's share folder as seen from the program's folder (bin/ → share/vistorn/).

@@ -4,9 +4,9 @@
 #include "imaging/FileStamp.h"
 #include "imaging/Imaging.h"
 #include "imaging/StoredImage.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 
 #include <QFileInfo>
 
@@ -18,7 +18,7 @@ namespace {
 // (a .pgm stays grey), else the format's usual one; empty for formats never written.
 std::string ExtensionToWrite(const QString& file, imaging::ImageFormat format) {
     using imaging::ImageFormat;
-    const std::string own = imaging::extensionOf(widgets::nativePath(file));
+    const std::string own = imaging::extensionOf(platform::nativePath(file));
     if (imaging::formatFromExtension(own) == format)
         return own;
     switch (format) {
@@ -66,33 +66,23 @@ void ApplySaveQualityLevel(KvImageEn& viewer, int level) {
         viewer.SetJpegOptions(levels[level].quality, levels[level].smoothing);
 }
 
-void ApplyGammaEdit(KvImageEn& viewer, double gamma) {
-    const imaging::Image& picture = viewer.Picture();
-    if (picture.empty())
-        return; // nothing shown: nothing to edit
-    viewer.SetPicture(imaging::applyGamma(picture, gamma));
-    viewer.Modified = true;
-    viewer.LosslessJpeg = false;
-    viewer.ContentKept = false;
-}
-
 bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
     const QString file = group->CurrentFile;
     if (file.isEmpty())
         return true;
-    if (!imaging::stampOf(widgets::nativePath(file))) {
+    if (!imaging::stampOf(platform::nativePath(file))) {
         viewer->ClearEdits(); // the record belongs to a file that is gone
         return true;
     }
-    if (!viewer->Modified)
+    if (!viewer->Modified())
         return true; // nothing unsettled, so nothing is written
     // The net change decides, not the steps that led to it: four quarter turns are none.
-    const auto steps = LosslessSteps(viewer->Rotation, viewer->FlipHoriz, viewer->FlipVert);
-    if (viewer->ContentKept && steps.empty()) {
+    const auto steps = LosslessSteps(viewer->Edits());
+    if (viewer->ContentKept() && steps.empty()) {
         viewer->ClearEdits();
         return true;
     }
-    const QString name = widgets::shownName(QFileInfo(file).fileName());
+    const QString name = platform::shownName(QFileInfo(file).fileName());
     if (!viewer->FileUnchanged())
         return refuse(QStringLiteral("\"%1\" has changed on disk since it was shown, so the edit "
                                      "was not written over it.")
@@ -103,10 +93,10 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
                                      "so it was not saved.")
                           .arg(name));
     try {
-        const imaging::StoredImage stored = imaging::readStoredImage(widgets::nativePath(file));
+        const imaging::StoredImage stored = imaging::readStoredImage(platform::nativePath(file));
         const bool jpeg = stored.format == imaging::ImageFormat::Jpeg;
-        const bool lossless = jpeg && viewer->LosslessJpeg &&
-                              imaging::canTransformLosslessly(widgets::nativePath(file), steps);
+        const bool lossless = jpeg && viewer->LosslessJpeg() &&
+                              imaging::canTransformLosslessly(platform::nativePath(file), steps);
         const std::string extension = ExtensionToWrite(file, stored.format);
         if (!lossless && stored.frames > 1)
             return refuse(QStringLiteral("\"%1\" holds %2 frames or pages, and saving the edit "
@@ -120,7 +110,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         // A finer depth than the edited picture holds is lost only with the user's consent,
         // whatever the policy.
         const bool losesDepth = !lossless && stored.bitsPerSample > 8;
-        if (losesDepth || ShouldAsk(savePolicy, viewer->ContentKept, lossless, jpeg, ask)) {
+        if (losesDepth || ShouldAsk(savePolicy, viewer->ContentKept(), lossless, jpeg, ask)) {
             const QString question =
                 losesDepth
                     ? QStringLiteral("\"%1\" stores %2 bits per channel; saving the edit writes 8 "
@@ -134,7 +124,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
             if (allowCancel)
                 buttons |= QMessageBox::Cancel;
-            const auto answer = widgets::Prompter::ask(parent, SaveTitle, question, buttons);
+            const auto answer = platform::Prompter::ask(parent, SaveTitle, question, buttons);
             if (answer == QMessageBox::No) {
                 viewer->ClearEdits();
                 return true;
@@ -150,7 +140,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
             // A lossless WebP stays lossless; its pixels are all it has.
             viewer->SaveInFormat(file, extension,
                                  stored.format == imaging::ImageFormat::WebP &&
-                                     imaging::isLosslessWebPFile(widgets::nativePath(file)));
+                                     imaging::isLosslessWebPFile(platform::nativePath(file)));
         }
     } catch (const imaging::ImagingError& error) {
         return refuse(QStringLiteral("\"%1\" could not be saved: %2 The file was left as it was.")
@@ -162,7 +152,7 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
 }
 
 bool ChangeSaving::refuse(const QString& why) const {
-    const auto answer = widgets::Prompter::ask(
+    const auto answer = platform::Prompter::ask(
         parent, SaveTitle,
         why + QStringLiteral(" Discard the edit, or cancel to keep it on screen (Save Image As "
                              "can still write it to a new file)."),

@@ -36,7 +36,4 @@ private:
     bool refuse(const QString& why) const;
 };
 
-// Gamma correction of the viewer's picture (1.2 brightens, 0.8 darkens), a lossy edit.
-void ApplyGammaEdit(KvImageEn& viewer, double gamma);
-
 } // namespace vistorn

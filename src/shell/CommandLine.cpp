@@ -1,6 +1,6 @@
 #include "shell/CommandLine.h"
 
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -29,13 +29,13 @@ CommandLine ParseCommandLine(const QList<QByteArray>& arguments) {
                 line.error = QStringLiteral("--home needs a folder: --home DIR");
                 return line;
             }
-            line.home = widgets::nameFromNative(arguments.at(++i));
+            line.home = platform::nameFromNative(arguments.at(++i));
         } else if (argument.startsWith(kHomeOption + '=')) {
-            line.home = widgets::nameFromNative(argument.mid(kHomeOption.size() + 1));
+            line.home = platform::nameFromNative(argument.mid(kHomeOption.size() + 1));
         } else {
             line.error = QStringLiteral("unknown option %1. To open a file whose name starts "
                                         "with a dash, put -- before it: vistorn -- %1")
-                             .arg(widgets::nameFromNative(argument));
+                             .arg(platform::nameFromNative(argument));
             return line;
         }
     }
@@ -73,7 +73,7 @@ StartRequest ChooseStartPath(const QList<QByteArray>& paths) {
 }
 
 QString PathFromArgument(const QByteArray& argument) {
-    return widgets::nameFromNative(argument);
+    return platform::nameFromNative(argument);
 }
 
 bool ArgumentExists(const QByteArray& argument) {

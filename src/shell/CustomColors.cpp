@@ -1,9 +1,8 @@
 #include "shell/CustomColors.h"
 
-#include "imaging/AtomicFile.h"
+#include "platform/AtomicWrite.h"
 #include "text/ColorCode.h"
 #include "text/DataFile.h"
-#include "widgets/NativeNames.h"
 
 #include <QColorDialog>
 #include <QHash>
@@ -52,9 +51,7 @@ void SaveCustomColors(const QString& fileName) {
                  HexFromCode(CodeFromColor(QColorDialog::customColor(i))))
                     .toLatin1() +
                 "\r\n";
-    imaging::writeFileAtomically(
-        widgets::nativePath(fileName),
-        {reinterpret_cast<const std::uint8_t*>(text.constData()), std::size_t(text.size())});
+    platform::writeFileAtomically(fileName, text);
 }
 
 } // namespace vistorn

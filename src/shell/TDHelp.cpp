@@ -1,8 +1,8 @@
 #include "shell/TDHelp.h"
 
+#include "platform/Prompter.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
-#include "widgets/Prompter.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -114,8 +114,8 @@ void TDHelp::Open() {
                 : QStringLiteral("The help files \"%1\" and \"%2\" are missing or cannot be "
                                  "read.")
                       .arg(missing.at(0), missing.at(1));
-        widgets::Prompter::tell(
-            parentWidget(), widgets::Prompt::Kind::Warning, QStringLiteral("Help"),
+        platform::Prompter::tell(
+            parentWidget(), platform::Prompt::Kind::Warning, QStringLiteral("Help"),
             text + QStringLiteral(" They were looked for in the folder \"%1\".").arg(AppDir()));
     }
     // Without the document the window would only be blank.

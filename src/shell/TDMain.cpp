@@ -1,6 +1,7 @@
 #include "shell/TDMain.h"
 
 #include "image/KvImageEn.h"
+#include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/SettingRanges.h"
 #include "shell/TDAbout.h"
@@ -15,7 +16,6 @@
 #include "widgets/FolderTree.h"
 #include "widgets/ImageView.h"
 #include "widgets/PlacesDropdown.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -61,11 +61,11 @@ TDMain::TDMain(QWidget* parent) : QMainWindow(parent) {
     DShowFull = new TDShowFull(this);
     applyNavigatorColor(CodeFromColor(CtrlDir->palette().color(QPalette::Base)));
     applyShowColor(0);
-    widgets::connectGuarded(CtrlStartTimer, &QTimer::timeout, this, this,
-                            [this] { CtrlStartTimerTimer(); });
+    platform::connectGuarded(CtrlStartTimer, &QTimer::timeout, this, this,
+                             [this] { CtrlStartTimerTimer(); });
     connect(CtrlCloseTimer, &QTimer::timeout, this, &TDMain::CtrlCloseTimerTimer);
-    dirChangeConnection = widgets::connectGuarded(CtrlDir, &widgets::FolderTree::folderChanged,
-                                                  this, this, [this] { CtrlDirChange(); });
+    dirChangeConnection = platform::connectGuarded(CtrlDir, &widgets::FolderTree::folderChanged,
+                                                   this, this, [this] { CtrlDirChange(); });
     QAction* exit = findChild<QAction*>(QStringLiteral("Exit1"));
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -121,7 +121,7 @@ void TDMain::FormShow() {
     viewer = new KvImageEn(CtrlImage, this);
     group->Attach(CtrlImage, CtrlThumbs, viewer);
     // Every thumbnail choice passes through the main window, which settles edits first.
-    widgets::connectGuarded(
+    platform::connectGuarded(
         CtrlThumbs, &widgets::ThumbStrip::imageSelected, this, this,
         [this](QObject* sender, int index) { CtrlThumbsImageSelect(sender, index); });
     if (KvImageCache* cache = group->Cache()) {
@@ -220,7 +220,7 @@ void TDMain::CtrlStartTimerTimer() {
                          application->GetInt(QStringLiteral("WindowHeight")));
     // The rest runs once the restored window has been laid out and painted.
     QTimer::singleShot(0, this, [this, restoreLayout] {
-        widgets::Prompter::guard(this, [&] { finishStart(restoreLayout); });
+        platform::Prompter::guard(this, [&] { finishStart(restoreLayout); });
     });
 }
 
@@ -288,7 +288,7 @@ void TDMain::CtrlDirChange() {
     }
     // An edit is settled before its image leaves the screen, never dropped or moved to another
     // file. One the user keeps (its save refused, then cancelled) keeps its folder open.
-    if (viewer->Modified && !SettleChanges(true, false)) {
+    if (viewer->Modified() && !SettleChanges(true, false)) {
         const QScopedValueRollback returning(returningToFolder, true);
         CtrlDir->selectPath(currentFolder);
         return;
@@ -302,7 +302,7 @@ void TDMain::CtrlDirChange() {
 void TDMain::CtrlThumbsImageSelect(QObject* sender, int index) {
     if (!group)
         return; // closing
-    if (viewer->Modified && !SettleChanges(true, false)) {
+    if (viewer->Modified() && !SettleChanges(true, false)) {
         CtrlThumbs->setSelectedIndex(group->CurrentIndex); // the save failed: stay with the edit
         return;
     }
@@ -324,7 +324,7 @@ bool TDMain::FormCloseQuery() {
     if (QApplication::activeModalWidget())
         return false;
     // Closing must not drop an unsaved edit either; Cancel keeps the window open.
-    if (group && viewer->Modified && !endingSession && !SettleChanges(true, true))
+    if (group && viewer->Modified() && !endingSession && !SettleChanges(true, true))
         return false;
     disconnect(dirChangeConnection);
     // A close within the start-up's first moments: the start must not run on without a group.
@@ -387,8 +387,8 @@ void TDMain::reportSettingsError(const QString& message) {
         std::fprintf(stderr, "vistorn: %s\n", qPrintable(message));
         return; // nobody is there to answer a message box
     }
-    widgets::Prompter::tell(this, widgets::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
-                            message);
+    platform::Prompter::tell(this, platform::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
+                             message);
 }
 
 void TDMain::FormDestroy() {

@@ -2,6 +2,7 @@
 // colour dialog's custom colours kept in colors.dat, and the navigator's font.
 
 #include "imaging/ImagingError.h"
+#include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/CustomColors.h"
 #include "shell/TDChoice.h"
@@ -12,7 +13,6 @@
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -29,7 +29,7 @@ template <typename Handler>
 void WireCommand(TDMain* form, std::initializer_list<const char*> names, Handler command) {
     const auto handler = [form, command] {
         if (form->Group()) // nothing once the close has begun
-            widgets::Prompter::guard(form, command);
+            platform::Prompter::guard(form, command);
     };
     for (const char* name : names) {
         const QString objectName = QString::fromLatin1(name);
@@ -91,10 +91,10 @@ void TDMain::SetColors(const QString& which) {
         SaveCustomColors(colorsFile);
     } catch (const imaging::ImagingError& error) {
         // The colour is applied all the same; only the custom colours are not kept.
-        widgets::Prompter::tell(this, widgets::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
-                                QStringLiteral("The custom colours could not be written to "
-                                               "\"%1\": %2")
-                                    .arg(colorsFile, QString::fromUtf8(error.what())));
+        platform::Prompter::tell(this, platform::Prompt::Kind::Warning, QStringLiteral("Vistorn"),
+                                 QStringLiteral("The custom colours could not be written to "
+                                                "\"%1\": %2")
+                                     .arg(colorsFile, QString::fromUtf8(error.what())));
     }
     if (navigator) {
         // The strip is filled again in the new colour; the image on screen stays current.

@@ -2,6 +2,7 @@
 // the slide show, mouse modes and zoom, brighten and darken, reload and save.
 
 #include "image/KvImageEn.h"
+#include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/ChangeSaving.h"
 #include "shell/TDMain.h"
@@ -9,7 +10,6 @@
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -36,7 +36,7 @@ template <typename Handler>
 void wire(TDMain* form, std::initializer_list<const char*> names, Handler command) {
     const auto handler = [form, command] {
         if (form->Group())
-            widgets::Prompter::guard(form, command);
+            platform::Prompter::guard(form, command);
     };
     for (const char* name : names) {
         if (QToolButton* tool = button(form, name)) {
@@ -72,9 +72,9 @@ void TDMain::wireViewerCommands() {
     wireModeButtons();
     connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
             [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
-    widgets::connectGuarded(CtrlSelTimer, &QTimer::timeout, this, this,
-                            [this] { CtrlSelTimerTimer(); });
-    group->SettleBeforeMove = [this] { return !viewer->Modified || SettleChanges(true, false); };
+    platform::connectGuarded(CtrlSelTimer, &QTimer::timeout, this, this,
+                             [this] { CtrlSelTimerTimer(); });
+    group->SettleBeforeMove = [this] { return !viewer->Modified() || SettleChanges(true, false); };
     connect(group, &KvImageGroup::ShowStopped, this, &TDMain::showPlaying);
 }
 
@@ -90,7 +90,7 @@ void TDMain::wireModeButtons() {
                 for (const char* other : modes)
                     if (button(this, other) != mode)
                         button(this, other)->setChecked(false);
-            widgets::Prompter::guard(this, [this] { BSelModeChange(); });
+            platform::Prompter::guard(this, [this] { BSelModeChange(); });
         });
     }
 }
@@ -106,13 +106,13 @@ bool TDMain::SettleChanges(bool ask, bool allowCancel) {
 }
 
 void TDMain::BPrevClick() {
-    if (viewer->Modified && !SettleChanges(true, true))
+    if (viewer->Modified() && !SettleChanges(true, true))
         return;
     group->PrevImage();
 }
 
 void TDMain::BNextClick() {
-    if (viewer->Modified && !SettleChanges(true, true))
+    if (viewer->Modified() && !SettleChanges(true, true))
         return;
     group->NextImage();
 }
@@ -180,11 +180,11 @@ void TDMain::CtrlSelTimerTimer() {
 }
 
 void TDMain::BBrightenClick() {
-    ApplyGammaEdit(*viewer, 1.2);
+    viewer->ApplyGamma(1.2);
 }
 
 void TDMain::BDarkenClick() {
-    ApplyGammaEdit(*viewer, 0.8);
+    viewer->ApplyGamma(0.8);
 }
 
 void TDMain::MReloadImageClick() {
@@ -201,7 +201,7 @@ void TDMain::MSaveImageClick() {
 void TDMain::BDeleteClick() {
     if (group->CurrentIndex < 0)
         return;
-    const auto answer = widgets::Prompter::ask(
+    const auto answer = platform::Prompter::ask(
         this, QStringLiteral("Delete Image"),
         QStringLiteral("Are you sure you want to delete the current image file?"),
         QMessageBox::Yes | QMessageBox::No);

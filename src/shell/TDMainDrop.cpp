@@ -1,11 +1,11 @@
 // Opening a path after start: a file or folder dropped on the window.
 
 #include "image/KvImageEn.h"
+#include "platform/Prompter.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/FolderTree.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QDragEnterEvent>
@@ -45,7 +45,7 @@ void TDMain::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Opening may ask about an unsaved edit; the drag source is not kept waiting for that.
     QTimer::singleShot(0, this,
-                       [this, path] { widgets::Prompter::guard(this, [&] { OpenPath(path); }); });
+                       [this, path] { platform::Prompter::guard(this, [&] { OpenPath(path); }); });
 }
 
 void TDMain::OpenPath(const QString& path) {
@@ -71,7 +71,7 @@ void TDMain::OpenPath(const QString& path) {
     if (index < 0 || index == current)
         return;
     // An edit of the image on screen is settled before another takes its place.
-    if (viewer->Modified && !SettleChanges(true, false))
+    if (viewer->Modified() && !SettleChanges(true, false))
         return;
     showImageFile(image);
 }

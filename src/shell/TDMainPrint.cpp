@@ -1,10 +1,10 @@
 // File > Print Image: a print preview of the picture on screen, edits included.
 
 #include "image/KvImageEn.h"
+#include "platform/Prompter.h"
 #include "shell/PrintImage.h"
 #include "shell/TDMain.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 #include "widgets/QImageFrom.h"
 
 #include <QAction>
@@ -15,7 +15,7 @@ namespace vistorn {
 void TDMain::wirePrint() {
     QAction* item = findChild<QAction*>(QStringLiteral("MPrintImage"));
     item->setEnabled(true);
-    widgets::connectGuarded(item, &QAction::triggered, this, this, [this] {
+    platform::connectGuarded(item, &QAction::triggered, this, this, [this] {
         if (group)
             MPrintImageClick();
     });

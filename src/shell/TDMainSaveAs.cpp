@@ -7,11 +7,11 @@
 #include "image/KvImageEn.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/ImagingError.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
 #include "shell/TDHelp.h"
 #include "shell/TDMain.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -31,7 +31,8 @@ void TDMain::wireSaveAs() {
     });
     QAction* item = findChild<QAction*>(QStringLiteral("MSaveImageAs"));
     item->setEnabled(true);
-    widgets::connectGuarded(item, &QAction::triggered, this, this, [this] { MSaveImageAsClick(); });
+    platform::connectGuarded(item, &QAction::triggered, this, this,
+                             [this] { MSaveImageAsClick(); });
 }
 
 void TDMain::MSaveImageAsClick() {
@@ -50,12 +51,13 @@ void TDMain::MSaveImageAsClick() {
         viewer->GetDetails(width, height, shown.depth, size);
         shown.metadata = viewer->Picture().metadata();
         // Not viewer->Save: that would mark the edits as settled.
-        imaging::saveImage(viewer->Picture(), widgets::nativePath(sourceCopy.path()));
+        imaging::saveImage(viewer->Picture(), platform::nativePath(sourceCopy.path()));
         saved = dialog->Execute(file, sourceCopy.path(), shown);
     } catch (const imaging::ImagingError& error) {
-        widgets::Prompter::tell(this, widgets::Prompt::Kind::Error, QStringLiteral("Save Image As"),
-                                QStringLiteral("The image could not be saved: %1")
-                                    .arg(QString::fromUtf8(error.what())));
+        platform::Prompter::tell(this, platform::Prompt::Kind::Error,
+                                 QStringLiteral("Save Image As"),
+                                 QStringLiteral("The image could not be saved: %1")
+                                     .arg(QString::fromUtf8(error.what())));
     }
     if (!saved || !group)
         return; // nothing written, or the window began closing meanwhile
@@ -69,7 +71,7 @@ void TDMain::MSaveImageAsClick() {
         return; // a close came in while the folder filled
     const int index = group->Files.indexOf(file);
     CtrlThumbs->setSelectedIndex(index);
-    if (!viewer->Modified || wroteCurrent) {
+    if (!viewer->Modified() || wroteCurrent) {
         group->SelectImage(CtrlThumbs, index);
         return;
     }

@@ -1,12 +1,12 @@
 // Options > Application Settings: the settings dialog, and applying what it stored.
 
+#include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/SettingRanges.h"
 #include "shell/TDMain.h"
 #include "shell/TDSettings.h"
 #include "thumbs/KvImageCache.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QAction>
@@ -17,7 +17,7 @@ void TDMain::wireSettings() {
     new TDSettings(application.get(), this);
     QAction* item = findChild<QAction*>(QStringLiteral("MThumbSettings"));
     item->setEnabled(true);
-    widgets::connectGuarded(item, &QAction::triggered, this, this, [this] {
+    platform::connectGuarded(item, &QAction::triggered, this, this, [this] {
         if (group)
             MThumbSettingsClick();
     });

@@ -1,12 +1,12 @@
 // Program entry: command line, the program's folder, and the main window.
 
+#include "platform/Prompter.h"
+#include "platform/TerminationSignals.h"
 #include "shell/AppHome.h"
 #include "shell/CommandLine.h"
 #include "shell/TDMain.h"
-#include "shell/TerminationSignals.h"
 #include "shell/VistornApplication.h"
 #include "text/TextHelpers.h"
-#include "widgets/Prompter.h"
 
 #include <QStandardPaths>
 #include <QTimer>
@@ -70,15 +70,15 @@ int main(int argc, char* argv[]) {
     if (!start.path.isEmpty())
         window.SetStartPath(start.path);
     // In place before the first window shows, so a logout at any moment closes as usual.
-    const TerminationSignals terminationSignals([&window](int) { window.EndSession(); });
+    const platform::TerminationSignals terminationSignals([&window](int) { window.EndSession(); });
     window.show();
     if (!start.missing.isEmpty()) {
         const QString message =
             QStringLiteral("\"%1\" does not exist. Vistorn opens as usual.").arg(start.missing);
         std::fprintf(stderr, "vistorn: %s\n", qPrintable(message));
         QTimer::singleShot(0, &window, [&window, message] {
-            widgets::Prompter::tell(&window, widgets::Prompt::Kind::Warning,
-                                    QStringLiteral("Vistorn"), message);
+            platform::Prompter::tell(&window, platform::Prompt::Kind::Warning,
+                                     QStringLiteral("Vistorn"), message);
         });
     }
     return app.exec();

@@ -1,9 +1,9 @@
 #include "show/KvImageShow.h"
 
+#include "platform/NativeNames.h"
 #include "show/SlidePlaceholder.h"
 #include "text/ColorCode.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QApplication>
@@ -132,7 +132,7 @@ void KvImageShow::SupplyImage(QObject*, int identifier, QImage* bitmap) {
     if (slide == nullptr)
         return; // drawn once its decode is back
     if (slide->image.isNull()) {
-        *bitmap = SlidePlaceholder(box, widgets::shownName(QFileInfo(Paths[index]).fileName()),
+        *bitmap = SlidePlaceholder(box, platform::shownName(QFileInfo(Paths[index]).fileName()),
                                    slide->error);
         return;
     }

@@ -2,8 +2,8 @@
 
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
-#include "widgets/BackgroundWork.h"
-#include "widgets/NativeNames.h"
+#include "platform/BackgroundWork.h"
+#include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@ Slide decodeSlide(const QString& path, const QSize& box) {
     options.applyOrientation = true;
     try {
         auto picture = std::make_shared<const imaging::Image>(
-            imaging::loadImageShrunk(widgets::nativePath(path), options));
+            imaging::loadImageShrunk(platform::nativePath(path), options));
         return {widgets::ToQImage(std::move(picture)), {}, box};
     } catch (const imaging::ImagingError& error) {
         return {{}, QString::fromStdString(error.what()), box};
@@ -61,7 +61,7 @@ void SlideDecoder::Keep(const QList<Wanted>& wanted, const QSize& box) {
         if (current || entry.pendingBox == box)
             continue;
         start(w.number, entry, box,
-              i == 0 ? widgets::JobPriority::Shown : widgets::JobPriority::Prefetch);
+              i == 0 ? platform::JobPriority::Shown : platform::JobPriority::Prefetch);
     }
 }
 
@@ -71,7 +71,7 @@ void SlideDecoder::start(int number, Entry& entry, const QSize& box, int priorit
     entry.cancelled = std::make_shared<std::atomic<bool>>(false);
     entry.pendingBox = box;
     entry.job = nextJob++;
-    widgets::BackgroundWork::instance().start(
+    platform::BackgroundWork::instance().start(
         jobs,
         [path = entry.path, box, cancelled = entry.cancelled, job = entry.job, number,
          owner = std::weak_ptr<SlideDecoder*>(self)] {

@@ -3,7 +3,7 @@
 // filter and turned upright, and keeps the one on display and its neighbours ready, so that
 // a step or a timer tick finds the next picture decoded. Nothing else is held.
 
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QImage>
 #include <QList>
@@ -58,7 +58,7 @@ private:
     void arrive(int number, quint64 job, Slide slide);
 
     std::function<void(int)> ready;
-    std::shared_ptr<widgets::JobCount> jobs = std::make_shared<widgets::JobCount>();
+    std::shared_ptr<platform::JobCount> jobs = std::make_shared<platform::JobCount>();
     std::unordered_map<int, Entry> entries;
     quint64 nextJob = 1;
     // Results that come back after the decoder is gone find this expired.

@@ -1,7 +1,7 @@
 #include "text/BindEvent.h"
 
+#include "platform/Prompter.h"
 #include "text/TextHelpers.h"
-#include "widgets/Prompter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <optional>
 
 namespace vistorn {
 
@@ -33,7 +34,7 @@ Binding bind(T* object, const char* eventName, Signal signal) {
     return {QString::fromLatin1(eventName),
             [object, signal](QObject* context, const EventHandler& handler) {
                 QObject::connect(object, signal, context, [object, handler] {
-                    widgets::Prompter::guard(nullptr, [&] { handler(object); });
+                    platform::Prompter::guard(nullptr, [&] { handler(object); });
                 });
             }};
 }
@@ -41,14 +42,11 @@ Binding bind(T* object, const char* eventName, Signal signal) {
 // A list whose items have check boxes answers a check box clicked in it as well.
 Binding bindCheck(QListView* list) {
     return {QStringLiteral("OnClickCheck"), [list](QObject* context, const EventHandler& handler) {
-                QAbstractItemModel* model = list->model();
-                if (!model)
-                    return;
-                QObject::connect(model, &QAbstractItemModel::dataChanged, context,
+                QObject::connect(list->model(), &QAbstractItemModel::dataChanged, context,
                                  [list, handler](const QModelIndex&, const QModelIndex&,
                                                  const QList<int>& roles) {
                                      if (roles.contains(Qt::CheckStateRole))
-                                         widgets::Prompter::guard(nullptr, [&] { handler(list); });
+                                         platform::Prompter::guard(nullptr, [&] { handler(list); });
                                  });
             }};
 }
@@ -71,10 +69,13 @@ std::optional<Binding> bindingFor(QObject* object, const QString& eventName) {
         return bind(memo, "OnChange", &QPlainTextEdit::textChanged);
     if (auto* combo = qobject_cast<QComboBox*>(object))
         return bind(combo, "OnChange", &QComboBox::currentTextChanged);
-    if (auto* list = qobject_cast<QListView*>(object))
-        return eventName == QLatin1String("OnClickCheck")
-                   ? bindCheck(list)
-                   : bind(list, "OnClick", &QAbstractItemView::clicked);
+    if (auto* list = qobject_cast<QListView*>(object)) {
+        if (eventName != QLatin1String("OnClickCheck"))
+            return bind(list, "OnClick", &QAbstractItemView::clicked);
+        if (!list->model())
+            return std::nullopt; // no rows to tick: the event could never come
+        return bindCheck(list);
+    }
     if (auto* group = qobject_cast<QButtonGroup*>(object))
         return bind(group, "OnClick", &QButtonGroup::buttonClicked);
     if (auto* rich = qobject_cast<QTextEdit*>(object))
@@ -96,20 +97,45 @@ QObject* freshContext(QObject* object, const QString& eventName) {
     return context;
 }
 
+// A name that binds nothing is a slip in the program's wiring, not in the user's
+// data: a debug build stops on it at once, a release build keeps the session and
+// warns. Called while a form is set up, never from an event handler.
+void reportUnbound(const QObject* form, const QStringList& names, const QString& eventName) {
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    const QString message =
+        QStringLiteral("BindEvent: under %1 \"%2\", nothing named %3 answers \"%4\"")
+            .arg(QLatin1String(form->metaObject()->className()), form->objectName(),
+                 quoted.join(QStringLiteral(", ")), eventName);
+#ifndef NDEBUG
+    qFatal("%s", qUtf8Printable(message));
+#else
+    qWarning("%s", qUtf8Printable(message));
+#endif
+}
+
 } // namespace
 
-void BindEvent(QObject* form, const QString& names, const QString& eventName,
-               const EventHandler& handler) {
+QStringList BindEvent(QObject* form, const QString& names, const QString& eventName,
+                      const EventHandler& handler) {
     QStringList list;
     SplitText(names, QStringLiteral("|"), list);
+    QStringList unbound;
     for (const QString& name : list) {
-        QObject* object = name.isEmpty() ? nullptr : form->findChild<QObject*>(name);
-        if (!object)
+        if (name.isEmpty())
             continue;
-        const std::optional<Binding> binding = bindingFor(object, eventName);
+        QObject* object = form->findChild<QObject*>(name);
+        const std::optional<Binding> binding =
+            object ? bindingFor(object, eventName) : std::nullopt;
         if (binding && binding->eventName == eventName)
             binding->connect(freshContext(object, eventName), handler);
+        else
+            unbound << name;
     }
+    if (!unbound.isEmpty())
+        reportUnbound(form, unbound, eventName);
+    return unbound;
 }
 
 } // namespace vistorn

@@ -1,6 +1,6 @@
 #include "text/DataFile.h"
 
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,7 +29,7 @@ QString systemError(int error) {
 } // namespace
 
 DataFile ReadDataFile(const QString& fileName) {
-    const QByteArray native = widgets::nativeName(fileName);
+    const QByteArray native = platform::nativeName(fileName);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;

@@ -1,6 +1,6 @@
 #include "text/TextHelpers.h"
 
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,13 +73,13 @@ QString AddBackslash(const QString& path) {
 
 qint64 FileSizeOf(const QString& fileName) {
     struct stat info {};
-    const QByteArray native = widgets::nativeName(fileName);
+    const QByteArray native = platform::nativeName(fileName);
     if (::stat(native.constData(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return 0;
         throw FileError(
             QStringLiteral("Cannot read the size of \"%1\": %2")
-                .arg(widgets::shownName(fileName), QString::fromLocal8Bit(strerror(errno)))
+                .arg(platform::shownName(fileName), QString::fromLocal8Bit(strerror(errno)))
                 .toStdString());
     }
     return S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;

@@ -1,7 +1,7 @@
 #include "thumbs/KvImageCache.h"
 
+#include "platform/NativeNames.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 #include "widgets/QImageFrom.h"
 #include "widgets/ThumbStrip.h"
 
@@ -22,7 +22,7 @@ namespace {
 // that are no UTF-8, cannot be written there and found again.
 bool FitsInTheLists(const QString& text) {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')) &&
-           !widgets::holdsRawBytes(text);
+           !platform::holdsRawBytes(text);
 }
 
 widgets::ThumbStrip::Filter StripFilter(imaging::Filter filter) {
@@ -52,7 +52,8 @@ imaging::Filter ImagingFilter(widgets::ThumbStrip::Filter filter) {
 } // namespace
 
 KvImageCache::KvImageCache(const QString& cacheFolder, widgets::ThumbStrip* strip, QObject* parent)
-    : QObject(parent), Strip(strip), CacheFolder(AddBackslash(cacheFolder)) {
+    : QObject(parent), ThumbSettings(96, 96, 82), Strip(strip),
+      CacheFolder(AddBackslash(cacheFolder)) {
     jobs = new ThumbnailJobs([this](ThumbnailJobs::Result& result) { Commit(result); }, this);
     // Reported on the UI thread; the cache outlives its writes, as Release waits for them.
     listWrites = std::make_unique<ListWrites>([this](const QString& reason) {
@@ -94,7 +95,7 @@ QDateTime KvImageCache::Epoch() {
 
 std::optional<qint64> KvImageCache::FileStamp(const QString& path) {
     struct stat status {};
-    if (::stat(widgets::nativeName(path).constData(), &status) != 0)
+    if (::stat(platform::nativeName(path).constData(), &status) != 0)
         return std::nullopt;
     const QDateTime modified =
         QDateTime::fromSecsSinceEpoch(qint64(status.st_mtim.tv_sec)).toLocalTime();
@@ -259,16 +260,8 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
 }
 
 void KvImageCache::SetSizes(int width, int height, qint64 maxCacheSize, int quality) {
-    if ((width > 0 && width != ThumbWidth) || (height > 0 && height != ThumbHeight) ||
-        (quality >= 0 && quality != ThumbQuality)) {
-        if (width > 0)
-            ThumbWidth = width;
-        if (height > 0)
-            ThumbHeight = height;
-        if (quality >= 0)
-            ThumbQuality = quality;
+    if (TakeThumbValues(width, height, quality))
         Clear();
-    }
     if (maxCacheSize > 0 && maxCacheSize != MaxCacheSize) {
         MaxCacheSize = maxCacheSize;
         Evict();

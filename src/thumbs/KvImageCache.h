@@ -1,7 +1,8 @@
 #pragma once
 // The thumbnail cache: one small image file per image the strip has shown, in
 // a folder beside the program, so that a folder opened again fills its strip
-// from these files. Validity rests on file names and last-write times.
+// from these files. Validity rests on file names and last-write times. It holds no decoded
+// pictures: the strip's bounded widgets::ThumbnailCache keeps those, made here or loaded there.
 //
 // The lists change on the UI thread only. Thumbnails that must be made are made
 // and written by ThumbnailJobs on the background pool; the results come back to
@@ -12,6 +13,7 @@
 #include "imaging/Geometry.h"
 #include "thumbs/ListWrites.h"
 #include "thumbs/NameValueList.h"
+#include "thumbs/ThumbSettings.h"
 #include "thumbs/ThumbnailJobs.h"
 
 #include <QDateTime>
@@ -30,7 +32,8 @@ namespace widgets {
 class ThumbStrip;
 }
 
-class KvImageCache : public QObject {
+// ThumbWidth, ThumbHeight and ThumbQuality come from ThumbSettings: 96 x 96, quality 82.
+class KvImageCache : public QObject, public ThumbSettings {
     Q_OBJECT
 public:
     // Create: `cacheFolder` ends with "/"; `strip` (not owned) may be null.
@@ -80,9 +83,6 @@ public:
 
     QPointer<widgets::ThumbStrip> Strip;
     QString CacheFolder;
-    int ThumbWidth = 96;
-    int ThumbHeight = 96;
-    int ThumbQuality = 82;
     qint64 NextFolderNumber = 0;
     qint64 TotalBytes = 0;
     qint64 MaxCacheSize = 100000000;

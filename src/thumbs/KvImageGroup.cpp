@@ -5,13 +5,13 @@
 #include "imaging/FileBytes.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/ImagingError.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
 #include "text/ColorCode.h"
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QDir>
@@ -55,11 +55,11 @@ int ThumbsInFlight() {
 } // namespace
 
 KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
-    : QObject(parent), CacheFolder(cacheFolder) {
+    : QObject(parent), ThumbSettings(96, 96, 80), CacheFolder(cacheFolder) {
     thumbRequests = new QTimer(this);
     thumbRequests->setInterval(0);
-    widgets::connectGuarded(thumbRequests, &QTimer::timeout, this, nullptr,
-                            [this] { requestThumbs(); });
+    platform::connectGuarded(thumbRequests, &QTimer::timeout, this, nullptr,
+                             [this] { requestThumbs(); });
 }
 
 KvImageGroup::~KvImageGroup() {
@@ -79,7 +79,7 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
         cache = new KvImageCache(CacheFolder, strip, this);
         connect(cache, &KvImageCache::progress, this, [this] { resumeThumbs(); });
         // The sizes stored with the cache stand until the start-up settings arrive.
-        takeThumbValues(96, 96, 80);
+        TakeThumbValues(96, 96, 80);
         layOutStrip();
     }
     if (strip)
@@ -90,23 +90,13 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
     viewerImage = image ? image : (view ? new KvImageEn(view, this) : nullptr);
     if (view) {
         slideTimer = new QTimer(this);
-        widgets::connectGuarded(slideTimer, &QTimer::timeout, this, nullptr,
-                                [this] { SlideTick(); });
+        platform::connectGuarded(slideTimer, &QTimer::timeout, this, nullptr,
+                                 [this] { SlideTick(); });
     }
 }
 
-// Takes the values that are set: a positive size, a quality of 0 or more.
-void KvImageGroup::takeThumbValues(int width, int height, int quality) {
-    if (width > 0)
-        ThumbWidth = width;
-    if (height > 0)
-        ThumbHeight = height;
-    if (quality >= 0)
-        ThumbQuality = quality;
-}
-
 void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
-    takeThumbValues(width, height, quality);
+    TakeThumbValues(width, height, quality);
     if (cache) {
         // Thumbnails stored at another size would be drawn in cells they do not fit and
         // never remade, as their images have not changed: such a cache starts afresh.
@@ -130,12 +120,10 @@ void KvImageGroup::layOutStrip() {
 
 void KvImageGroup::ApplyThumbSettings(int width, int height, const QString& font, int maxCacheSize,
                                       int quality) {
-    const bool changed =
-        (!font.isNull() && font != ThumbFont) || (width > 0 && width != ThumbWidth) ||
-        (height > 0 && height != ThumbHeight) || (quality >= 0 && quality != ThumbQuality);
-    if (changed) {
+    const bool fontChanged = !font.isNull() && font != ThumbFont;
+    const bool valuesChanged = TakeThumbValues(width, height, quality);
+    if (fontChanged || valuesChanged) {
         ThumbFont = font;
-        takeThumbValues(width, height, quality);
         if (cache)
             cache->SetSizes(ThumbWidth, ThumbHeight, maxCacheSize, ThumbQuality);
         layOutStrip();
@@ -210,7 +198,7 @@ void KvImageGroup::AddImage(const QString& name) {
 
 bool KvImageGroup::IsImageContent(const QString& path) {
     try {
-        const auto head = imaging::readFileStart(widgets::nativePath(path), 4096);
+        const auto head = imaging::readFileStart(platform::nativePath(path), 4096);
         const imaging::ImageFormat format =
             imaging::sniffFormat(head, QFileInfo(path).suffix().toLower().toStdString());
         // Documents that merely contain pictures are not images the viewer shows.
@@ -245,7 +233,7 @@ void KvImageGroup::appendImages(const QStringList& names) {
     for (const QString& name : names) {
         Names.append(name);
         Files.append(Folder + name);
-        captions.append(widgets::shownName(name));
+        captions.append(platform::shownName(name));
     }
     if (!strip)
         return;
@@ -361,11 +349,11 @@ bool KvImageGroup::DeleteImage(int index) {
     index = resolve(index);
     if (index < 0 || index >= Files.size())
         return false;
-    if (::unlink(widgets::nativeName(Files.at(index)).constData()) != 0) {
-        widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning,
-                                QStringLiteral("Delete Image"),
-                                QStringLiteral("\"%1\" could not be deleted.")
-                                    .arg(widgets::shownName(Files.at(index))));
+    if (::unlink(platform::nativeName(Files.at(index)).constData()) != 0) {
+        platform::Prompter::tell(nullptr, platform::Prompt::Kind::Warning,
+                                 QStringLiteral("Delete Image"),
+                                 QStringLiteral("\"%1\" could not be deleted.")
+                                     .arg(platform::shownName(Files.at(index))));
         return false;
     }
     // The edits go with the file, and only once it is gone: a failed delete keeps them.

@@ -7,6 +7,7 @@
 // simply stops the slices. The group is freed from the event loop after Release.
 
 #include "thumbs/ThumbRequestOrder.h"
+#include "thumbs/ThumbSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +26,8 @@ class ImageView;
 class ThumbStrip;
 } // namespace widgets
 
-class KvImageGroup : public QObject {
+// ThumbWidth, ThumbHeight and ThumbQuality come from ThumbSettings: 96 x 96, quality 80.
+class KvImageGroup : public QObject, public ThumbSettings {
     Q_OBJECT
 public:
     explicit KvImageGroup(const QString& cacheFolder, QObject* parent = nullptr);
@@ -92,9 +94,6 @@ public:
     QStringList Files;
     int CurrentIndex = -1;
     QString CurrentFile;
-    int ThumbWidth = 96;
-    int ThumbHeight = 96;
-    int ThumbQuality = 80;
     QString ThumbFont;
     int SlideDelay = 4000;
     int ImageDelay = 0;
@@ -104,7 +103,6 @@ private:
     void SlideTick();
     void appendImage(const QString& name);
     void appendImages(const QStringList& names);
-    void takeThumbValues(int width, int height, int quality);
     void layOutStrip();
     void requestThumbs();
     void resumeThumbs();

@@ -3,9 +3,9 @@
 
 #include "image/KvImageEn.h"
 #include "imaging/RenameNoReplace.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/NativeNames.h"
-#include "widgets/Prompter.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QFileInfo>
@@ -21,13 +21,13 @@ QString KvImageGroup::validatedNewName(const QString& oldName, const QString& ne
         newName == QLatin1String(".."))
         problem = QStringLiteral("\"%1\" is not a valid file name.").arg(newName);
     else if (struct stat status{};
-             ::lstat(widgets::nativeName(Folder + newName).constData(), &status) == 0)
+             ::lstat(platform::nativeName(Folder + newName).constData(), &status) == 0)
         problem =
             QStringLiteral("A file named \"%1\" already exists. Nothing was renamed.").arg(newName);
     if (problem.isEmpty())
         return newName;
-    widgets::Prompter::tell(nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
-                            problem);
+    platform::Prompter::tell(nullptr, platform::Prompt::Kind::Warning,
+                             QStringLiteral("Rename File"), problem);
     return {};
 }
 
@@ -39,18 +39,18 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
     const QString dir = QFileInfo(Files.at(index)).path() + QLatin1Char('/');
     QString newName = givenName;
     if (ask)
-        newName = widgets::Prompter::askText(nullptr, QStringLiteral("Rename File"),
-                                             QStringLiteral("New File Name"), oldName)
+        newName = platform::Prompter::askText(nullptr, QStringLiteral("Rename File"),
+                                              QStringLiteral("New File Name"), oldName)
                       .value_or(oldName);
     newName = validatedNewName(oldName, newName);
     if (newName.isEmpty())
         return false;
     // Never replaces an existing file, unlike a plain rename(2), even one made since the check.
-    if (imaging::renameNoReplace(widgets::nativePath(dir + oldName),
-                                 widgets::nativePath(dir + newName)) != 0) {
-        widgets::Prompter::tell(
-            nullptr, widgets::Prompt::Kind::Warning, QStringLiteral("Rename File"),
-            QStringLiteral("\"%1\" could not be renamed.").arg(widgets::shownName(oldName)));
+    if (imaging::renameNoReplace(platform::nativePath(dir + oldName),
+                                 platform::nativePath(dir + newName)) != 0) {
+        platform::Prompter::tell(
+            nullptr, platform::Prompt::Kind::Warning, QStringLiteral("Rename File"),
+            QStringLiteral("\"%1\" could not be renamed.").arg(platform::shownName(oldName)));
         return false;
     }
     const QString oldPath = Files.at(index);
@@ -63,7 +63,7 @@ bool KvImageGroup::RenameImage(const QString& givenName, int index, bool ask) {
         viewerImage->FileRenamed(oldPath, dir + newName);
     if (strip) {
         strip->setItemSource(index, dir + newName);
-        strip->setItemCaption(index, widgets::shownName(newName));
+        strip->setItemCaption(index, platform::shownName(newName));
     }
     return true;
 }

@@ -16,7 +16,7 @@ void ListWrites::Write(const QStringList& lines, const QString& file) {
         const std::lock_guard hold(queue->lock);
         ++queue->pending[file];
     }
-    widgets::BackgroundWork::instance().startWriting(
+    platform::BackgroundWork::instance().startWriting(
         jobs, [queue = queue, failedCall = failed, lines, file] {
             QString error;
             if (!NameValueList::WriteLines(lines, file, &error) && failedCall)

@@ -3,7 +3,7 @@
 // handed over, so that leaving a folder of thousands of images never waits for the disk.
 // Whoever reads or deletes a list file first waits for the writes queued for it.
 
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QHash>
 #include <QString>
@@ -38,7 +38,7 @@ private:
         QHash<QString, int> pending; // file -> writes queued or running
     };
     std::shared_ptr<Queue> queue = std::make_shared<Queue>();
-    std::shared_ptr<widgets::JobCount> jobs = std::make_shared<widgets::JobCount>();
+    std::shared_ptr<platform::JobCount> jobs = std::make_shared<platform::JobCount>();
     std::function<void(const QString&)> failed;
 };
 

@@ -1,10 +1,8 @@
 #include "thumbs/NameValueList.h"
 
-#include "imaging/AtomicFile.h"
-#include "imaging/ImagingError.h"
+#include "platform/AtomicWrite.h"
 #include "text/DataFile.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 
 namespace vistorn {
 
@@ -44,16 +42,10 @@ bool NameValueList::WriteLines(const QStringList& lines, const QString& fileName
     }
     // The atomic writer reports every failed write, sync and rename; QSaveFile let some
     // through and renamed an empty file over the list.
-    try {
-        imaging::writeFileAtomically(
-            widgets::nativePath(fileName),
-            {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())});
-    } catch (const imaging::ImagingError& failure) {
-        if (error)
-            *error = QString::fromUtf8(failure.what());
-        return false;
-    }
-    return true;
+    const QString failure = platform::tryWriteFileAtomically(fileName, bytes);
+    if (error)
+        *error = failure;
+    return failure.isEmpty();
 }
 
 void NameValueList::Clear() {

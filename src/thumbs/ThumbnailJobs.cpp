@@ -1,8 +1,7 @@
 #include "thumbs/ThumbnailJobs.h"
 
-#include "imaging/AtomicFile.h"
-#include "widgets/BackgroundWork.h"
-#include "widgets/NativeNames.h"
+#include "platform/AtomicWrite.h"
+#include "platform/BackgroundWork.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,7 +27,7 @@ QString WriteThumb(const QString& thumb, const Thumbnail& made) {
     // The subfolder may have been removed behind the cache's back.
     QDir().mkpath(QFileInfo(thumb).path());
     try {
-        imaging::writeFileAtomically(widgets::nativePath(thumb), made.bytes);
+        platform::writeFileAtomically(thumb, made.bytes);
         return {};
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
@@ -47,7 +46,7 @@ struct ThumbnailJobs::Shared {
 
 ThumbnailJobs::ThumbnailJobs(Commit onCommit, QObject* parent)
     : QObject(parent), commit(std::move(onCommit)), shared(std::make_shared<Shared>()),
-      count(std::make_shared<widgets::JobCount>()) {}
+      count(std::make_shared<platform::JobCount>()) {}
 
 ThumbnailJobs::~ThumbnailJobs() {
     shared->generation.fetch_add(1);
@@ -58,7 +57,7 @@ ThumbnailJobs::~ThumbnailJobs() {
 void ThumbnailJobs::Queue(Job job) {
     const quint64 sequence = nextSequence++;
     const quint64 wanted = generation;
-    widgets::BackgroundWork* work = &widgets::BackgroundWork::instance();
+    platform::BackgroundWork* work = &platform::BackgroundWork::instance();
     // Hands a finished result to the UI thread; runs on a worker.
     auto deliver = [this, wanted, state = shared](Arrived arrived) {
         bool post = false;
@@ -97,7 +96,7 @@ void ThumbnailJobs::Queue(Job job) {
                     deliver(std::move(arrived));
                 });
         },
-        widgets::JobPriority::Thumbnails);
+        platform::JobPriority::Thumbnails);
 }
 
 void ThumbnailJobs::Cancel() {

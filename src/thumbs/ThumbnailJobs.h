@@ -18,7 +18,7 @@
 
 namespace vistorn {
 
-namespace widgets {
+namespace platform {
 class JobCount;
 }
 
@@ -78,7 +78,7 @@ private:
 
     Commit commit;
     std::shared_ptr<Shared> shared;
-    std::shared_ptr<widgets::JobCount> count;
+    std::shared_ptr<platform::JobCount> count;
     quint64 generation = 0;
     quint64 nextSequence = 0;
     quint64 nextCommit = 0;

@@ -1,10 +1,9 @@
 #include "thumbs/ThumbnailMaker.h"
 
-#include "imaging/ImageLoader.h"
 #include "imaging/ImageSaver.h"
 #include "imaging/PixelAdjustments.h"
-#include "imaging/ShrinkOnLoad.h"
-#include "widgets/NativeNames.h"
+#include "imaging/Thumbnail.h"
+#include "platform/NativeNames.h"
 
 #include <exception>
 
@@ -47,15 +46,9 @@ Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
     Thumbnail made;
     made.extension = ThumbExtension(extension);
     try {
-        imaging::LoadOptions options;
-        options.maxWidth = qMax(1, width);
-        options.maxHeight = qMax(1, height);
-        options.filter = ThumbFilter(quality, otherFilter);
-        options.applyOrientation = true;
-        // A large picture is shrunk while it decodes, never held whole.
-        made.image = imaging::loadImageShrunk(widgets::nativePath(path), options);
-        // Small files, and no orientation tag to turn the upright pixels a second time.
-        made.image.metadata() = {};
+        // The strip's own loads decode through the same call, so both show the same picture.
+        made.image = imaging::decodeThumbnail(platform::nativePath(path),
+                                              {width, height, ThumbFilter(quality, otherFilter)});
         if (quality < 2)
             made.image = imaging::sharpen(made.image, SharpenIntensity, width > 160 ? 3 : 2);
         try {

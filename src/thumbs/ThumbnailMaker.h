@@ -1,6 +1,6 @@
 #pragma once
-// Making one thumbnail: decode at reduced size, turn upright, fit, sharpen and
-// encode. Pure work on plain values, so it runs on any worker thread.
+// Making one thumbnail file: the picture from imaging::decodeThumbnail (reduced, upright,
+// fitted), sharpened and encoded. Pure work on plain values, so it runs on any worker thread.
 
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
@@ -29,7 +29,7 @@ imaging::Filter ThumbFilter(int quality, imaging::Filter other);
 // when it can be written, JPEG otherwise.
 QString ThumbExtension(const QString& imageExtension);
 
-// Decodes `path` fitted into width x height, sharpens when quality is below 2
+// Decodes `path` fitted into width x height (at least 1 x 1), sharpens when quality is below 2
 // and encodes it by ThumbExtension(extension) (JPEG at quality 88, smoothing 0).
 Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
                         const QString& extension,

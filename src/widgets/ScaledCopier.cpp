@@ -1,7 +1,7 @@
 #include "widgets/ScaledCopier.h"
 
 #include "imaging/Geometry.h"
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 #include "widgets/QImageFrom.h"
 
 #include <QtConcurrent/qtconcurrenttask.h>
@@ -124,8 +124,8 @@ void ScaledCopier::start(const CopyKey& key, const QImage& source) {
         }
     };
     watcher_.setFuture(QtConcurrent::task(std::move(scale))
-                           .onThreadPool(*BackgroundWork::instance().pool())
-                           .withPriority(JobPriority::ScaledCopy)
+                           .onThreadPool(*platform::BackgroundWork::instance().pool())
+                           .withPriority(platform::JobPriority::ScaledCopy)
                            .spawn());
 }
 

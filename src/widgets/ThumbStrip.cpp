@@ -4,7 +4,7 @@
 
 #include "widgets/ThumbStrip.h"
 
-#include "imaging/Imaging.h"
+#include "imaging/Thumbnail.h"
 #include "widgets/SingleImageDisplay.h"
 #include "widgets/StripGeometry.h"
 #include "widgets/StripItems.h"
@@ -34,7 +34,7 @@ struct ThumbStrip::Private {
     explicit Private(ThumbStrip* owner)
         : q(owner), loader(owner, items, ThumbStrip::CachedThumbnails,
                            [this](const StripItem& item) { arrived(item); }) {
-        loader.setOptions(loadOptions());
+        loader.setBox(thumbnailBox());
     }
 
     ThumbStrip* q;
@@ -60,13 +60,8 @@ struct ThumbStrip::Private {
                 .count = items.count()};
     }
 
-    imaging::LoadOptions loadOptions() const {
-        imaging::LoadOptions options;
-        options.maxWidth = thumbSize.width();
-        options.maxHeight = thumbSize.height();
-        options.filter = engineFilter(filter);
-        options.applyOrientation = true;
-        return options;
+    imaging::ThumbnailBox thumbnailBox() const {
+        return {thumbSize.width(), thumbSize.height(), engineFilter(filter)};
     }
 
     void updateScrollBars() {
@@ -287,7 +282,7 @@ void ThumbStrip::setThumbSize(int width, int height) {
         return;
     d->thumbSize = size;
     // Thumbnails of the old size would be drawn scaled; decode them again.
-    d->loader.setOptions(d->loadOptions());
+    d->loader.setBox(d->thumbnailBox());
     d->single.clear();
     d->updateScrollBars();
     viewport()->update();
@@ -327,7 +322,7 @@ void ThumbStrip::setFilter(Filter filter) {
     if (filter == d->filter)
         return;
     d->filter = filter;
-    d->loader.setOptions(d->loadOptions());
+    d->loader.setBox(d->thumbnailBox());
     viewport()->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The decoded thumbnails of the items drawn most recently, by item id, never more than its
-// capacity: adding one past the bound forgets the one drawn longest ago.
+// capacity: adding one past the bound forgets the one drawn longest ago. Decoded pictures live
+// only here; thumbs/KvImageCache keeps files and their lists, and hands what it makes to this.
 
 #include <QHash>
 #include <QImage>

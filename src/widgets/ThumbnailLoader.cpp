@@ -1,7 +1,6 @@
 #include "widgets/ThumbnailLoader.h"
 
-#include "imaging/ShrinkOnLoad.h"
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
 #include <QMetaObject>
@@ -12,14 +11,12 @@ namespace vistorn::widgets {
 
 namespace {
 
-// Runs on any thread. A null image when the file cannot be decoded, whatever the reason.
-QImage decodeThumbnail(const std::string& path, const imaging::LoadOptions& options) {
+// Runs on any thread. The picture is the one the thumbnail cache writes its files from; a null
+// image when the file cannot be decoded, whatever the reason.
+QImage decodeForStrip(const std::string& path, const imaging::ThumbnailBox& box) {
     try {
-        const imaging::Image image = imaging::loadImageShrunk(path, options);
-        const QImage wrapped = ToQImage(image);
         // Painting premultiplied pixels is the fast path; convert here, not on every paint.
-        return wrapped.convertToFormat(image.hasAlpha() ? QImage::Format_ARGB32_Premultiplied
-                                                        : QImage::Format_RGB32);
+        return ForPainting(ToQImage(imaging::decodeThumbnail(path, box)));
     } catch (...) {
         return {};
     }
@@ -35,8 +32,8 @@ ThumbnailLoader::~ThumbnailLoader() {
     shutdown();
 }
 
-void ThumbnailLoader::setOptions(const imaging::LoadOptions& options) {
-    options_ = options;
+void ThumbnailLoader::setBox(const imaging::ThumbnailBox& box) {
+    box_ = box;
     voidAll();
     cache_.clear();
 }
@@ -103,18 +100,18 @@ void ThumbnailLoader::request(StripItem& item) {
     item.pending = ticket;
     pendingItems_.insert(&item);
     ++inFlight_;
-    const std::string path = nativePath(item.source);
-    const imaging::LoadOptions options = options_;
+    const std::string path = platform::nativePath(item.source);
+    const imaging::ThumbnailBox box = box_;
     const quint64 id = item.id;
     QObject* context = context_;
     ThumbnailLoader* loader = this;
-    BackgroundWork::instance().start(
+    platform::BackgroundWork::instance().start(
         jobs_,
-        [context, loader, id, ticket, path, options] {
+        [context, loader, id, ticket, path, box] {
             QImage image;
             const bool skipped = ticket->cancelled;
             if (!skipped)
-                image = decodeThumbnail(path, options);
+                image = decodeForStrip(path, box);
             // Queued to the context, which owns the loader; Qt discards the call if the
             // context is gone by then.
             QMetaObject::invokeMethod(
@@ -124,7 +121,7 @@ void ThumbnailLoader::request(StripItem& item) {
                 },
                 Qt::QueuedConnection);
         },
-        JobPriority::StripLoads);
+        platform::JobPriority::StripLoads);
 }
 
 void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& ticket,
@@ -145,7 +142,7 @@ void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& tick
 }
 
 QImage ThumbnailLoader::decodeNow(const StripItem& item) const {
-    return decodeThumbnail(nativePath(item.source), options_);
+    return decodeForStrip(platform::nativePath(item.source), box_);
 }
 
 void ThumbnailLoader::shutdown() {

@@ -1,12 +1,14 @@
 #pragma once
-// Decodes the strip items' sources into thumbnails on the background pool and keeps
-// the results in the bounded cache. Workers return plain QImage values and never touch the
-// items or the widget. Newer requests win: a request is cancelled once its item leaves the view
-// or reloads, and a generation counter, bumped whenever all loads are void (clear, new size or
-// filter), lets results that arrive afterwards be dropped instead of landing on the wrong item.
+// Decodes the strip items' sources (a cached thumbnail file or the image itself) on the
+// background pool through imaging::decodeThumbnail, the call the thumbnail cache makes its files
+// with, and keeps the results in the bounded cache. Workers return plain QImage values and never
+// touch the items or the widget. Newer requests win: a request is cancelled once its item leaves
+// the view or reloads, and a generation counter, bumped whenever all loads are void (clear, new
+// size or filter), lets results that arrive afterwards be dropped instead of landing on the wrong
+// item.
 
-#include "imaging/Imaging.h"
-#include "widgets/BackgroundWork.h"
+#include "imaging/Thumbnail.h"
+#include "platform/BackgroundWork.h"
 #include "widgets/StripItems.h"
 #include "widgets/ThumbnailCache.h"
 
@@ -35,9 +37,9 @@ public:
                     std::function<void(const StripItem&)> arrived);
     ~ThumbnailLoader();
 
-    // Loads already asked for and thumbnails already held were made with the old options: both
-    // are dropped.
-    void setOptions(const imaging::LoadOptions& options);
+    // Loads already asked for and thumbnails already held were made for the old box: both are
+    // dropped.
+    void setBox(const imaging::ThumbnailBox& box);
 
     ThumbnailCache& cache() { return cache_; }
     const ThumbnailCache& cache() const { return cache_; }
@@ -66,11 +68,11 @@ private:
     StripItems& items_;
     std::function<void(const StripItem&)> arrived_;
     ThumbnailCache cache_;
-    imaging::LoadOptions options_;
+    imaging::ThumbnailBox box_;
     QSet<StripItem*> pendingItems_;
     quint64 generation_ = 0;
     int inFlight_ = 0;
-    std::shared_ptr<JobCount> jobs_ = std::make_shared<JobCount>();
+    std::shared_ptr<platform::JobCount> jobs_ = std::make_shared<platform::JobCount>();
 };
 
 } // namespace vistorn::widgets

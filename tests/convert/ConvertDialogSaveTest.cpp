@@ -90,7 +90,7 @@ TEST_F(ConvertDialogTest, AFailedSaveKeepsTheDialogOpenWithTheChoices) {
         dialog.BSave->click();
     });
     ASSERT_EQ(prompter.prompts().size(), 1);
-    EXPECT_EQ(prompter.prompts().front().kind, widgets::Prompt::Kind::Error);
+    EXPECT_EQ(prompter.prompts().front().kind, platform::Prompt::Kind::Error);
     EXPECT_TRUE(prompter.prompts().front().text.contains("out.jpg"));
     EXPECT_TRUE(afterFailure.open);
     EXPECT_EQ(afterFailure.format, "JPG");

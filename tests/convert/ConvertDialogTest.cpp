@@ -252,7 +252,7 @@ TEST_F(ConvertDialogTest, APreviewThatCannotBeWrittenIsReportedAndLeavesNothing)
         SetAppDir(home.file("missing/"));
         dialog.BPreview->click();
         ASSERT_EQ(prompter.prompts().size(), 1);
-        EXPECT_EQ(prompter.prompts().front().kind, widgets::Prompt::Kind::Error);
+        EXPECT_EQ(prompter.prompts().front().kind, platform::Prompt::Kind::Error);
         EXPECT_TRUE(dialog.CtrlImage2->image().isNull());
         EXPECT_TRUE(dialog.isVisible());
     });

@@ -4,8 +4,8 @@
 #include "convert/SaveFormats.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "platform/NativeNames.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -234,10 +234,10 @@ TEST_F(SaveConvertedTest, TheViewerKeepsItsPictureEditsAndJpegOptions) {
     SaveConverted(viewer, folder.file("copy.gif"), width, height, ColorsBlackAndWhite, 30, 50,
                   SaveProportional | SaveLanczos | 8);
     EXPECT_TRUE(viewer.Picture().samePixels(source));
-    EXPECT_FALSE(viewer.Modified);
-    EXPECT_EQ(viewer.Rotation, 0);
-    EXPECT_TRUE(viewer.LosslessJpeg);
-    EXPECT_TRUE(viewer.ContentKept);
+    EXPECT_FALSE(viewer.Modified());
+    EXPECT_EQ(viewer.Rotation(), 0);
+    EXPECT_TRUE(viewer.LosslessJpeg());
+    EXPECT_TRUE(viewer.ContentKept());
     int quality = 0, smoothing = 0;
     viewer.GetJpegOptions(quality, smoothing);
     EXPECT_EQ(quality, 70);
@@ -247,10 +247,10 @@ TEST_F(SaveConvertedTest, TheViewerKeepsItsPictureEditsAndJpegOptions) {
 // A folder named in Latin-1 bytes, as old archives and cameras' cards have them: the file
 // lands in that folder under the name chosen, not beside it under a mangled one.
 TEST_F(SaveConvertedTest, AFolderWhoseNameIsNotUtf8GetsTheFile) {
-    const QByteArray folderBytes = widgets::nativeName(folder.path()) + "caf\xe9/";
+    const QByteArray folderBytes = platform::nativeName(folder.path()) + "caf\xe9/";
     ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
-    const QString target = widgets::nameFromNative(folderBytes + "out.png");
-    ASSERT_TRUE(widgets::holdsRawBytes(target));
+    const QString target = platform::nameFromNative(folderBytes + "out.png");
+    ASSERT_TRUE(platform::holdsRawBytes(target));
     int width = 64, height = 48;
     SaveConverted(viewer, target, width, height, ColorCodeFor("True Color (24 Bit)", 0), 85, 0,
                   SaveNoResize | SaveLanczos);

@@ -1,8 +1,8 @@
 #include "files/KvFindFiles.h"
 
 #include "TempFolder.h"
+#include "platform/NativeNames.h"
 #include "text/TextHelpers.h"
-#include "widgets/NativeNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,9 +161,9 @@ TEST(KvFindFiles, NamesThatAreNotUtf8AreReportedAndLeadBackToTheirFiles) {
     ASSERT_EQ(found.size(), raw.size() + 1);
     QList<QByteArray> back;
     for (const QString& name : found) {
-        back << widgets::nativeName(name);
+        back << platform::nativeName(name);
         struct stat status {};
-        EXPECT_EQ(::stat(widgets::nativeName(folder.path() + name).constData(), &status), 0);
+        EXPECT_EQ(::stat(platform::nativeName(folder.path() + name).constData(), &status), 0);
         EXPECT_TRUE(AttrOfEntry(folder.path() + name) & AttrArchive);
     }
     for (const QByteArray& name : raw)

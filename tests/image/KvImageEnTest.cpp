@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QToolButton>
 #include <QWidget>
 #include <cstdlib>
@@ -58,10 +59,10 @@ protected:
 };
 
 TEST_F(KvImageEnTest, LoadStartsWithAKeptLosslessContentAndNoRecord) {
-    EXPECT_TRUE(form.viewer.ContentKept);
-    EXPECT_TRUE(form.viewer.LosslessJpeg);
-    EXPECT_FALSE(form.viewer.Modified);
-    EXPECT_EQ(form.viewer.Rotation, 0);
+    EXPECT_TRUE(form.viewer.ContentKept());
+    EXPECT_TRUE(form.viewer.LosslessJpeg());
+    EXPECT_FALSE(form.viewer.Modified());
+    EXPECT_EQ(form.viewer.Rotation(), 0);
     EXPECT_EQ(form.viewer.Picture().width(), 64);
 }
 
@@ -69,34 +70,76 @@ TEST_F(KvImageEnTest, FourRightTurnsComeBackToTheStartButStayModified) {
     const imaging::Image before = form.viewer.Picture();
     for (int i = 0; i < 4; ++i)
         form.click("BRotateRight");
-    EXPECT_EQ(form.viewer.Rotation, 0);
-    EXPECT_TRUE(form.viewer.Modified);
-    EXPECT_TRUE(form.viewer.LosslessJpeg);
+    EXPECT_EQ(form.viewer.Rotation(), 0);
+    EXPECT_TRUE(form.viewer.Modified());
+    EXPECT_TRUE(form.viewer.LosslessJpeg());
     EXPECT_TRUE(form.viewer.Picture().samePixels(before));
 }
 
 TEST_F(KvImageEnTest, TurnsAndFlipsAreRecordedByButtonsAndMenuItemsAlike) {
     form.click("BRotateRight");
-    EXPECT_EQ(form.viewer.Rotation, 270);
+    EXPECT_EQ(form.viewer.Rotation(), 270);
     EXPECT_EQ(form.viewer.Picture().width(), 48);
     form.click("MRotateRight");
-    EXPECT_EQ(form.viewer.Rotation, 180);
+    EXPECT_EQ(form.viewer.Rotation(), 180);
     form.click("BFlipHoriz");
     form.click("MFlipHoriz");
-    EXPECT_FALSE(form.viewer.FlipHoriz);
+    EXPECT_FALSE(form.viewer.FlipHoriz());
     form.click("BFlipVert");
-    EXPECT_TRUE(form.viewer.FlipVert);
-    EXPECT_TRUE(form.viewer.ContentKept);
+    EXPECT_TRUE(form.viewer.FlipVert());
+    EXPECT_TRUE(form.viewer.ContentKept());
+}
+
+// Every order of turns and mirrors, up to three of them: the net turn and mirrors the record
+// gives (what a lossless save writes) make the picture on screen from the one loaded.
+TEST_F(KvImageEnTest, TheNetTurnAndMirrorsOfAnyOrderOfStepsMakeThePictureShown) {
+    const char* edits[] = {"RotateRight", "RotateLeft", "FlipHoriz", "FlipVert"};
+    const imaging::Image loaded = form.viewer.Picture();
+    for (int count = 1; count <= 3; ++count) {
+        for (int order = 0; order < (1 << (2 * count)); ++order) {
+            form.viewer.Load(folder.file("photo.jpg"));
+            QString trace;
+            for (int i = 0; i < count; ++i) {
+                const char* edit = edits[(order >> (2 * i)) & 3];
+                form.viewer.Act(QString::fromLatin1(edit));
+                trace += QLatin1String(edit) + QLatin1Char(' ');
+            }
+            SCOPED_TRACE(trace.toStdString());
+            imaging::Image written = loaded;
+            using T = imaging::LosslessTransform;
+            for (const T step : LosslessSteps(form.viewer.Edits()))
+                written = step == T::Rotate90             ? imaging::rotateClockwise(written, 1)
+                          : step == T::Rotate180          ? imaging::rotateClockwise(written, 2)
+                          : step == T::Rotate270          ? imaging::rotateClockwise(written, 3)
+                          : step == T::MirrorHorizontally ? imaging::mirrorHorizontally(written)
+                                                          : imaging::mirrorVertically(written);
+            EXPECT_TRUE(written.samePixels(form.viewer.Picture()));
+            EXPECT_TRUE(form.viewer.ContentKept());
+        }
+    }
+}
+
+// Candidate names that are missing are skipped; a control of the wrong kind is a fault.
+TEST(KvImageEnBindingDeathTest, AControlThatCannotBeClickedStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            QWidget form;
+            (new QLabel(&form))->setObjectName("BCrop");
+            KvImageEn viewer{new widgets::ImageView(&form)};
+            viewer.BindControls(&form, "", "B", "M");
+        },
+        R"(nothing named "BCrop" answers "OnClick")");
 }
 
 TEST_F(KvImageEnTest, ALeftTurnIsUndoneByARightTurn) {
     const imaging::Image before = form.viewer.Picture();
     form.viewer.Act("RotateLeft");
-    EXPECT_EQ(form.viewer.Rotation, 90);
+    EXPECT_EQ(form.viewer.Rotation(), 90);
     EXPECT_EQ(form.viewer.Picture().width(), 48);
     EXPECT_FALSE(form.viewer.Picture().samePixels(imaging::rotateClockwise(before, 1)));
     form.viewer.Act("RotateRight");
-    EXPECT_EQ(form.viewer.Rotation, 0);
+    EXPECT_EQ(form.viewer.Rotation(), 0);
     EXPECT_TRUE(form.viewer.Picture().samePixels(before));
 }
 
@@ -110,17 +153,17 @@ TEST_F(KvImageEnTest, EachEditAndItsNameEndingInPDoTheSame) {
         form.viewer.Act(QString::fromLatin1(edit));
         const imaging::Image plain = form.viewer.Picture();
         EXPECT_FALSE(plain.samePixels(original));
-        const int rotation = form.viewer.Rotation;
-        const bool flips[] = {form.viewer.FlipHoriz, form.viewer.FlipVert};
-        const bool lossless = form.viewer.LosslessJpeg;
+        const int rotation = form.viewer.Rotation();
+        const bool flips[] = {form.viewer.FlipHoriz(), form.viewer.FlipVert()};
+        const bool lossless = form.viewer.LosslessJpeg();
         form.viewer.Load(file);
         form.viewer.Act(QString::fromLatin1(edit) + QLatin1Char('P'));
         EXPECT_TRUE(form.viewer.Picture().samePixels(plain));
-        EXPECT_EQ(form.viewer.Rotation, rotation);
-        EXPECT_EQ(form.viewer.FlipHoriz, flips[0]);
-        EXPECT_EQ(form.viewer.FlipVert, flips[1]);
-        EXPECT_EQ(form.viewer.LosslessJpeg, lossless);
-        EXPECT_TRUE(form.viewer.Modified);
+        EXPECT_EQ(form.viewer.Rotation(), rotation);
+        EXPECT_EQ(form.viewer.FlipHoriz(), flips[0]);
+        EXPECT_EQ(form.viewer.FlipVert(), flips[1]);
+        EXPECT_EQ(form.viewer.LosslessJpeg(), lossless);
+        EXPECT_TRUE(form.viewer.Modified());
     }
 }
 
@@ -130,22 +173,22 @@ TEST_F(KvImageEnTest, CropKeepsTheTurnsButMakesTheSaveLossy) {
     form.click("BCrop");
     EXPECT_EQ(form.viewer.Picture().width(), 20);
     EXPECT_EQ(form.viewer.Picture().height(), 10);
-    EXPECT_EQ(form.viewer.Rotation, 270);
-    EXPECT_FALSE(form.viewer.LosslessJpeg);
-    EXPECT_FALSE(form.viewer.ContentKept);
+    EXPECT_EQ(form.viewer.Rotation(), 270);
+    EXPECT_FALSE(form.viewer.LosslessJpeg());
+    EXPECT_FALSE(form.viewer.ContentKept());
 }
 
 TEST_F(KvImageEnTest, CropWithoutASelectionChangesNothing) {
     form.click("BCrop");
     EXPECT_EQ(form.viewer.Picture().width(), 64);
-    EXPECT_TRUE(form.viewer.LosslessJpeg);
+    EXPECT_TRUE(form.viewer.LosslessJpeg());
 }
 
 TEST_F(KvImageEnTest, EqualizeIsALossyEdit) {
     form.click("BEqualize");
-    EXPECT_TRUE(form.viewer.Modified);
-    EXPECT_FALSE(form.viewer.LosslessJpeg);
-    EXPECT_FALSE(form.viewer.ContentKept);
+    EXPECT_TRUE(form.viewer.Modified());
+    EXPECT_FALSE(form.viewer.LosslessJpeg());
+    EXPECT_FALSE(form.viewer.ContentKept());
 }
 
 // Whether a turn can be written losslessly is judged on the net turn when it is saved:
@@ -156,9 +199,9 @@ TEST(KvImageEnOddSize, ATurnOfAnOddSizeStaysAnOrientationChange) {
     ViewerForm form;
     form.viewer.Load(folder.file("odd.jpg"));
     form.click("BRotateRight");
-    EXPECT_TRUE(form.viewer.LosslessJpeg);
-    EXPECT_TRUE(form.viewer.ContentKept);
-    EXPECT_EQ(form.viewer.Rotation, 270);
+    EXPECT_TRUE(form.viewer.LosslessJpeg());
+    EXPECT_TRUE(form.viewer.ContentKept());
+    EXPECT_EQ(form.viewer.Rotation(), 270);
 }
 
 struct ZoomCase {

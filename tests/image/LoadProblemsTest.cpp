@@ -5,8 +5,8 @@
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "platform/NativeNames.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
 
 #include <QSignalSpy>
 #include <cstdio>
@@ -128,11 +128,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, CutShortFile, ::testing::Values("jpg", "png"))
 
 TEST(RawFileName, IsShownEditedAndSavedUnderItsOwnBytes) {
     test::TempFolder folder;
-    const QByteArray bytes = widgets::nativeName(folder.path()) + QByteArray("caf\xe9.png");
+    const QByteArray bytes = platform::nativeName(folder.path()) + QByteArray("caf\xe9.png");
     test::WriteQuadrantPicture(folder.file("source.png"), 40, 30);
     ASSERT_EQ(
-        ::rename(widgets::nativeName(folder.file("source.png")).constData(), bytes.constData()), 0);
-    const QString path = widgets::nameFromNative(bytes);
+        ::rename(platform::nativeName(folder.file("source.png")).constData(), bytes.constData()),
+        0);
+    const QString path = platform::nameFromNative(bytes);
     Viewer viewer;
     viewer.load(path);
     ASSERT_FALSE(viewer.image.Picture().empty()) << viewer.view.message().toStdString();
@@ -144,7 +145,7 @@ TEST(RawFileName, IsShownEditedAndSavedUnderItsOwnBytes) {
     EXPECT_EQ(saved.height(), 40);
     // Nothing was written under a mangled name beside it.
     int entries = 0;
-    DIR* dir = ::opendir(widgets::nativeName(folder.path()).constData());
+    DIR* dir = ::opendir(platform::nativeName(folder.path()).constData());
     while (const dirent* entry = ::readdir(dir))
         entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
     ::closedir(dir);

@@ -2,6 +2,7 @@
 # Checks that the program's folders and libraries depend only downward:
 #
 #   vistorn_imaging  imaging                   no Qt
+#   vistorn_platform platform                  the pool, native names, the message seam
 #   vistorn_widgets  widgets                   none of the program's own folders
 #   vistorn_base     text, settings, files
 #   vistorn_library  thumbs, image, convert, show
@@ -23,15 +24,17 @@ libraries=${2:-}
 archive=${3:-}
 src=$(cd "$src" && pwd -P) || exit 1
 
-declare -A layer=([imaging]=0 [widgets]=1 [text]=2 [settings]=2 [files]=2
-                  [thumbs]=3 [image]=3 [convert]=3 [show]=3 [shell]=4)
-names=(vistorn_imaging vistorn_widgets vistorn_base vistorn_library vistorn_app)
-declare -A library_layer=([vistorn_imaging]=0 [vistorn_widgets]=1 [vistorn_base]=2
-                          [vistorn_library]=3 [vistorn_app]=4)
+declare -A layer=([imaging]=0 [platform]=1 [widgets]=2 [text]=3 [settings]=3 [files]=3
+                  [thumbs]=4 [image]=4 [convert]=4 [show]=4 [shell]=5)
+names=(vistorn_imaging vistorn_platform vistorn_widgets vistorn_base vistorn_library vistorn_app)
+declare -A library_layer=([vistorn_imaging]=0 [vistorn_platform]=1 [vistorn_widgets]=2
+                          [vistorn_base]=3 [vistorn_library]=4 [vistorn_app]=5)
 # The arrows allowed inside a layer; any other include between its folders is sideways.
 sideways=" settings>text files>text thumbs>image convert>image "
 # What the widgets must not know: every folder of the program's own classes.
 program=" text settings files thumbs image convert shell show "
+# Above the widgets in the order, but drawing nothing: they link the platform layer only.
+drawless=" platform text settings files "
 
 failures=0
 fail() {
@@ -72,6 +75,8 @@ while IFS= read -r match; do
     edges+=("$from $to")
     if [[ $from == widgets && $program == *" $to "* ]]; then
         fail "src/$rel:$line: the widgets include $header; they know none of the program's folders"
+    elif [[ $to == widgets && $drawless == *" $from "* ]]; then
+        fail "src/$rel:$line: $from includes $header; it draws nothing and knows no widget"
     elif ((layer[$to] > layer[$from])); then
         fail "src/$rel:$line: $from (${names[layer[$from]]}) includes $header of the higher layer ${names[layer[$to]]}"
     elif ((layer[$to] == layer[$from])) && [[ $sideways != *" $from>$to "* ]]; then
@@ -159,8 +164,8 @@ if [[ -n $archive ]]; then
 fi
 
 if ((failures)); then
-    echo "layers: $failures problem(s); the order is imaging < widgets < text, settings, files" \
-        "< thumbs, image, convert < shell"
+    echo "layers: $failures problem(s); the order is imaging < platform < widgets" \
+        "< text, settings, files < thumbs, image, convert < shell"
     exit 1
 fi
 echo "layers: every include and library link points down"

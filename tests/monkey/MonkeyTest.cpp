@@ -13,14 +13,14 @@
 #include "MonkeyFolder.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
+#include "platform/BackgroundWork.h"
+#include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
 #include "thumbs/KvImageGroup.h"
-#include "widgets/BackgroundWork.h"
 #include "widgets/FolderTree.h"
-#include "widgets/Prompter.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -135,7 +135,7 @@ public:
         dismisser.start(5);
         answerAtRandom();
     }
-    ~Monkey() { widgets::Prompter::setAnswerer({}); }
+    ~Monkey() { platform::Prompter::setAnswerer({}); }
     Monkey(const Monkey&) = delete;
     Monkey& operator=(const Monkey&) = delete;
 
@@ -152,7 +152,7 @@ public:
         if (KvImageCache* cache = window.Group() ? window.Group()->Cache() : nullptr)
             cache->WaitForWorkers();
         // A decode of the image left behind may still run; its result is dropped on arrival.
-        widgets::BackgroundWork::instance().pool()->waitForDone();
+        platform::BackgroundWork::instance().pool()->waitForDone();
         QCoreApplication::processEvents();
         window.resize(firstSize);
         window.repaint();
@@ -164,9 +164,9 @@ public:
 
     // The user does not keep an edit: No to "save it?", Discard where it cannot be saved.
     static void discardEdits() {
-        widgets::Prompter::setAnswerer([](const widgets::Prompt& prompt) {
+        platform::Prompter::setAnswerer([](const platform::Prompt& prompt) {
             const bool discard = prompt.buttons.testFlag(QMessageBox::Discard);
-            return widgets::PromptAnswer{discard ? QMessageBox::Discard : QMessageBox::No, {}};
+            return platform::PromptAnswer{discard ? QMessageBox::Discard : QMessageBox::No, {}};
         });
     }
     QString Last() const { return last; }
@@ -205,9 +205,9 @@ private:
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
     void answerAtRandom() {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
-            widgets::PromptAnswer answer;
-            if (prompt.kind == widgets::Prompt::Kind::TextInput) {
+        platform::Prompter::setAnswerer([this](const platform::Prompt& prompt) {
+            platform::PromptAnswer answer;
+            if (prompt.kind == platform::Prompt::Kind::TextInput) {
                 const QString name = newNames.at(int(pick(std::size_t(newNames.size()))));
                 if (pick(4) != 0)
                     answer.text = name;
@@ -314,12 +314,12 @@ private:
         if (QApplication::activeModalWidget())
             return;
         window.findChild<QAction*>(QStringLiteral("MBrightenImage"))->trigger();
-        if (!window.Viewer()->Modified || window.Viewer()->ContentKept)
+        if (!window.Viewer()->Modified() || window.Viewer()->ContentKept())
             return; // nothing shown to edit: this close would not be cancelled
         bool asked = false;
-        widgets::Prompter::setAnswerer([&asked](const widgets::Prompt&) {
+        platform::Prompter::setAnswerer([&asked](const platform::Prompt&) {
             asked = true;
-            return widgets::PromptAnswer{QMessageBox::Cancel, {}};
+            return platform::PromptAnswer{QMessageBox::Cancel, {}};
         });
         window.close();
         answerAtRandom();

@@ -26,7 +26,8 @@ std::vector<std::uint8_t> bytesOf(const QString& path) {
     return {data.begin(), data.end()};
 }
 
-enum class Edit { Rotate, Equalize, RotateMadeLossy };
+// RotateAfterLossySave: an equalize saved first, so the turn is all the record holds.
+enum class Edit { Rotate, Equalize, RotateAfterLossySave };
 enum class Outcome { Lossless, Reencoded, Unchanged };
 
 // One row of the decision table: a file and the edit made on it.
@@ -51,7 +52,8 @@ const Row rows[] = {
     {"JpegEqualized", "tone.jpg", 64, 48, Edit::Equalize, true, Outcome::Reencoded},
     {"PngEqualized", "tone.png", 64, 48, Edit::Equalize, true, Outcome::Reencoded},
     {"JpegTurnedOddSize", "odd.JPG", 61, 47, Edit::Rotate, true, Outcome::Reencoded},
-    {"PngTurnedKeptLossy", "kept.png", 64, 48, Edit::RotateMadeLossy, false, Outcome::Reencoded},
+    {"PngTurnedAfterLossySave", "kept.png", 64, 48, Edit::RotateAfterLossySave, false,
+     Outcome::Reencoded},
 };
 
 const Column columns[] = {{0, true}, {0, false}, {1, true}, {2, true}};
@@ -89,13 +91,15 @@ TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
     const Case& c = GetParam();
     const QString path = folder.file(c.row.file);
     test::WriteQuadrantPicture(path, c.row.width, c.row.height);
-    const std::vector<std::uint8_t> original = bytesOf(path);
     group->OpenFolder(folder.path());
     group->SelectImage(&strip, 0);
     ASSERT_EQ(group->CurrentFile, path);
+    if (c.row.edit == Edit::RotateAfterLossySave) {
+        viewer.Act("Equalize");
+        ASSERT_TRUE((ChangeSaving{&viewer, group, 2, 3, nullptr}.SettleChanges(false, true)));
+    }
+    const std::vector<std::uint8_t> original = bytesOf(path);
     viewer.Act(c.row.edit == Edit::Equalize ? "Equalize" : "RotateRight");
-    if (c.row.edit == Edit::RotateMadeLossy)
-        viewer.LosslessJpeg = false;
 
     ChangeSaving saving{&viewer, group, c.column.policy, 3, nullptr};
     const bool goesOn = saving.SettleChanges(c.column.ask, true);
@@ -125,8 +129,8 @@ TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
         break;
     }
     EXPECT_EQ(goesOn, c.answer != QMessageBox::Cancel);
-    EXPECT_EQ(viewer.Modified, c.answer == QMessageBox::Cancel);
-    EXPECT_EQ(viewer.Rotation,
+    EXPECT_EQ(viewer.Modified(), c.answer == QMessageBox::Cancel);
+    EXPECT_EQ(viewer.Rotation(),
               c.answer == QMessageBox::Cancel && c.row.edit != Edit::Equalize ? 270 : 0);
 }
 
@@ -156,18 +160,43 @@ protected:
     test::RecordingPrompter prompter{QMessageBox::Yes};
 };
 
-TEST_F(ChangeSavingTest, AFlipThenATurnIsWrittenTurnFirstThenMirrored) {
+// The centre of each quarter of the picture, one colour per quarter in the fixture.
+std::vector<int> quarterColours(const imaging::Image& picture) {
+    std::vector<int> colours;
+    for (int y : {picture.height() / 4, picture.height() * 3 / 4})
+        for (int x : {picture.width() / 4, picture.width() * 3 / 4})
+            for (int channel = 0; channel < picture.channels(); ++channel)
+                colours.push_back(picture.row(y)[x * picture.channels() + channel] / 32);
+    return colours;
+}
+
+// A flip then a turn is a turn the other way, then the flip: written in that order, the
+// file looks the way the screen did (not upside down).
+TEST_F(ChangeSavingTest, AFlipThenATurnIsWrittenAsTheScreenShowsIt) {
     open("photo.jpg");
     const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
     viewer.Act("FlipHoriz");
     viewer.Act("RotateRight");
+    const std::vector<int> shown = quarterColours(viewer.Picture());
     ASSERT_TRUE(settle());
     using T = imaging::LosslessTransform;
-    const T steps[] = {T::Rotate90, T::MirrorHorizontally};
+    const T steps[] = {T::Rotate270, T::MirrorHorizontally};
     EXPECT_EQ(bytesOf(folder.file("photo.jpg")), imaging::transformJpeg(original, steps));
-    // The file now looks the way the screen did.
-    EXPECT_TRUE(imaging::loadImage(folder.file("photo.jpg").toStdString())
-                    .samePixels(imaging::loadImage(folder.file("photo.jpg").toStdString())));
+    EXPECT_EQ(quarterColours(imaging::loadImage(folder.file("photo.jpg").toStdString())), shown);
+}
+
+// A saved edit is settled: a turn after it is judged alone and written without a second
+// re-encoding.
+TEST_F(ChangeSavingTest, ATurnAfterASavedLossyEditIsLossless) {
+    open("photo.jpg");
+    viewer.Act("Equalize");
+    ASSERT_TRUE(settle());
+    const std::vector<std::uint8_t> saved = bytesOf(folder.file("photo.jpg"));
+    viewer.Act("RotateRight");
+    EXPECT_TRUE(viewer.LosslessJpeg());
+    ASSERT_TRUE(settle());
+    const imaging::LosslessTransform steps[] = {imaging::LosslessTransform::Rotate90};
+    EXPECT_EQ(bytesOf(folder.file("photo.jpg")), imaging::transformJpeg(saved, steps));
 }
 
 TEST_F(ChangeSavingTest, FourTurnsLeaveTheJpegUntouched) {
@@ -184,7 +213,7 @@ TEST_F(ChangeSavingTest, AVanishedFileDropsTheRecordAndSavesNothing) {
     viewer.Act("RotateRight");
     QFile::remove(folder.file("gone.png"));
     EXPECT_TRUE(settle(0));
-    EXPECT_FALSE(viewer.Modified);
+    EXPECT_FALSE(viewer.Modified());
     EXPECT_FALSE(QFileInfo::exists(folder.file("gone.png")));
     EXPECT_TRUE(prompter.prompts().isEmpty());
 }
@@ -197,7 +226,7 @@ TEST_F(ChangeSavingTest, AMislabelledFileIsWrittenBackInTheFormatItHolds) {
     group->SelectImage(&strip, 0);
     viewer.Act("Equalize");
     EXPECT_TRUE(settle());
-    EXPECT_FALSE(viewer.Modified);
+    EXPECT_FALSE(viewer.Modified());
     const std::vector<std::uint8_t> saved = bytesOf(folder.file("shot.nef"));
     ASSERT_GE(saved.size(), 4u);
     EXPECT_EQ(std::string(saved.begin() + 1, saved.begin() + 4), "PNG");
@@ -213,8 +242,8 @@ TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
         prompter.clear();
         EXPECT_FALSE(settle()) << name;
         EXPECT_EQ(bytesOf(path), original) << name;
-        EXPECT_TRUE(viewer.Modified) << name;
-        EXPECT_EQ(viewer.Rotation, 270) << name;
+        EXPECT_TRUE(viewer.Modified()) << name;
+        EXPECT_EQ(viewer.Rotation(), 270) << name;
         EXPECT_EQ(prompter.prompts().size(), 1) << name;
         QFile::remove(path);
     }
@@ -222,9 +251,9 @@ TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
 
 TEST_F(ChangeSavingTest, BrightenIsLossyAndReencodesAtTheStoredLevel) {
     open("photo.jpg");
-    ApplyGammaEdit(viewer, 1.2);
-    EXPECT_FALSE(viewer.LosslessJpeg);
-    EXPECT_FALSE(viewer.ContentKept);
+    viewer.ApplyGamma(1.2);
+    EXPECT_FALSE(viewer.LosslessJpeg());
+    EXPECT_FALSE(viewer.ContentKept());
     ASSERT_TRUE((ChangeSaving{&viewer, group, 1, 3, nullptr}.SettleChanges(true, true)));
     EXPECT_EQ(prompter.prompts().size(), 1); // asked, answered Yes
     int quality = 0, smoothing = -1;

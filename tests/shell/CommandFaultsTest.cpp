@@ -153,8 +153,8 @@ TEST_F(CommandFaultsTest, AFailedDeleteKeepsTheEditsAndTheyAreStillSaved) {
     ASSERT_TRUE(QFile::exists(pictures.file("a.jpg")));
     ASSERT_EQ(prompter.prompts().size(), 2); // are you sure, and that it could not be deleted
     EXPECT_TRUE(prompter.texts().at(1).contains("could not be deleted"));
-    EXPECT_TRUE(window->Viewer()->Modified);
-    EXPECT_EQ(window->Viewer()->Rotation, 270);
+    EXPECT_TRUE(window->Viewer()->Modified());
+    EXPECT_EQ(window->Viewer()->Rotation(), 270);
 
     prompter.clear();
     prompter.answer = {QMessageBox::Yes, std::nullopt};
@@ -194,7 +194,7 @@ TEST_F(CommandFaultsTest, AShowStoppedByAKeptEditShowsPlayOff) {
     ASSERT_EQ(prompter.prompts().size(), 1);
     EXPECT_TRUE(prompter.texts().at(0).contains("changed on disk"));
     EXPECT_FALSE(playShown());
-    EXPECT_TRUE(window->Viewer()->Modified);
+    EXPECT_TRUE(window->Viewer()->Modified());
     EXPECT_EQ(window->Group()->CurrentIndex, 0);
 }
 
@@ -232,7 +232,7 @@ TEST_F(CommandFaultsTest, AFolderChangeKeepsTheFolderOfAnEditTheUserKeeps) {
         ASSERT_EQ(prompter.prompts().size(), 1);
         EXPECT_TRUE(prompter.texts().at(0).contains("changed on disk"));
         const bool kept = answer == QMessageBox::Cancel;
-        EXPECT_EQ(window->Viewer()->Modified, kept);
+        EXPECT_EQ(window->Viewer()->Modified(), kept);
         EXPECT_EQ(window->Group()->Folder, kept ? pictures.path() : other.path());
         EXPECT_EQ(window->CurrentFolder(), kept ? pictures.path() : other.path());
         EXPECT_EQ(AddBackslash(tree->selectedPath()), kept ? pictures.path() : other.path());

@@ -1,7 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "TempFolder.h"
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <QFile>
 #include <fcntl.h>
@@ -83,7 +83,7 @@ TEST(ChooseStartPath, TheFirstExistingPathWinsLookedUpByItsOwnBytes) {
         {{base + "-x.jpg", base + "a b.jpg"}, folder.file("-x.jpg"), ""},
         {{base + "gone.jpg", base + "a b.jpg"}, folder.file("a b.jpg"), folder.file("gone.jpg")},
         {{base + "gone.jpg"}, "", folder.file("gone.jpg")},
-        {{latin1Name}, widgets::nameFromNative(latin1Name), ""}, // the same bytes when opened
+        {{latin1Name}, platform::nameFromNative(latin1Name), ""}, // the same bytes when opened
         {{base}, folder.path(), ""},
         {{}, "", ""},
     };

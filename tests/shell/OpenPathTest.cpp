@@ -6,11 +6,11 @@
 #include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
+#include "platform/NativeNames.h"
 #include "shell/TDMain.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -94,7 +94,7 @@ TEST_F(OpenPathTest, AStartImageWhoseNameIsNoUtf8IsOpenedUnderItsOwnBytes) {
     const QByteArray bytes = QFile::encodeName(other.path()) + "caf\xe9.jpg";
     ASSERT_EQ(std::rename(QFile::encodeName(other.file("e.png")).constData(), bytes.constData()),
               0);
-    const QString image = widgets::nameFromNative(bytes);
+    const QString image = platform::nameFromNative(bytes);
     TDMain window;
     window.SetStartPath(image);
     test::StartUp(window);

@@ -81,7 +81,7 @@ TEST_F(PictureSafetyTest, AFileOfSeveralFramesOrPagesIsNeverRewrittenFromOne) {
                     << prompts().first().toStdString();
                 EXPECT_TRUE(buttons().testFlag(QMessageBox::Discard));
                 EXPECT_EQ(goesOn, choice == QMessageBox::Discard);
-                EXPECT_EQ(viewer.Modified, choice == QMessageBox::Cancel);
+                EXPECT_EQ(viewer.Modified(), choice == QMessageBox::Cancel);
             }
         }
     }
@@ -115,7 +115,7 @@ TEST_F(PictureSafetyTest, AFileThatEndsEarlyIsNeverRewrittenFromThePartShown) {
             EXPECT_TRUE(prompts().first().contains("ends early"))
                 << prompts().first().toStdString();
             EXPECT_TRUE(buttons().testFlag(QMessageBox::Discard));
-            EXPECT_FALSE(viewer.Modified);
+            EXPECT_FALSE(viewer.Modified());
         }
     }
 }
@@ -136,13 +136,14 @@ TEST_F(PictureSafetyTest, SixteenBitFilesAreAskedAboutBeforeLosingDepth) {
             ASSERT_EQ(prompts().size(), 1);
             EXPECT_TRUE(prompts().first().contains("16 bits per channel"));
             EXPECT_EQ(bytesOf(folder.file(name)) == original, choice == QMessageBox::No);
-            EXPECT_FALSE(viewer.Modified);
+            EXPECT_FALSE(viewer.Modified());
         }
     }
 }
 
-// Four quarter turns or two flips are no change at all: not even a block-grid misfit JPEG
-// (whose lossless turn is imperfect) is re-encoded, and nobody is asked.
+// Four quarter turns, two flips, or a flip and a turn undone the other way round (a mirror
+// turns a turn back) are no change at all: not even a block-grid misfit JPEG (whose
+// lossless turn is imperfect) is re-encoded, and nobody is asked.
 TEST_F(PictureSafetyTest, ANetChangeOfNothingWritesNothing) {
     Magick({"-size", "643x479", "gradient:red-blue", "-sampling-factor", "2x2", "-quality", "92",
             folder.file("odd420.jpg")});
@@ -152,7 +153,7 @@ TEST_F(PictureSafetyTest, ANetChangeOfNothingWritesNothing) {
     const QStringList turns{"RotateRight", "RotateRight", "RotateRight", "RotateRight"};
     const QStringList edits[] = {turns,
                                  {"FlipHoriz", "FlipHoriz"},
-                                 {"FlipVert", "RotateRight", "FlipVert", "RotateLeft"},
+                                 {"FlipVert", "RotateRight", "FlipVert", "RotateRight"},
                                  {"RotateRight", "RotateLeft"}};
     for (const char* name : {"odd420.jpg", "wide422.jpg", "plain.png"}) {
         for (const QStringList& steps : edits) {
@@ -168,7 +169,7 @@ TEST_F(PictureSafetyTest, ANetChangeOfNothingWritesNothing) {
                 EXPECT_TRUE(prompts().isEmpty());
                 EXPECT_EQ(bytesOf(folder.file(name)), original);
                 EXPECT_EQ(QFileInfo(folder.file(name)).lastModified(), written);
-                EXPECT_FALSE(viewer.Modified);
+                EXPECT_FALSE(viewer.Modified());
             }
         }
     }
@@ -251,7 +252,7 @@ TEST_F(PictureSafetyTest, AFileReplacedOnDiskIsNeverWrittenOver) {
         EXPECT_EQ(bytesOf(folder.file("photo.jpg")), replaced);
         ASSERT_EQ(prompts().size(), 1);
         EXPECT_TRUE(prompts().first().contains("changed on disk"));
-        EXPECT_EQ(viewer.Modified, choice == QMessageBox::Cancel);
+        EXPECT_EQ(viewer.Modified(), choice == QMessageBox::Cancel);
     }
 }
 
@@ -269,10 +270,10 @@ TEST_F(PictureSafetyTest, AnEditThatCannotBeSavedCanBeDiscarded) {
     viewer.Act("Equalize");
     prompter.answer.button = QMessageBox::Cancel;
     EXPECT_FALSE(settle(2));
-    EXPECT_TRUE(viewer.Modified);
+    EXPECT_TRUE(viewer.Modified());
     prompter.answer.button = QMessageBox::Discard;
     EXPECT_TRUE(settle(2));
-    EXPECT_FALSE(viewer.Modified);
+    EXPECT_FALSE(viewer.Modified());
     EXPECT_EQ(prompts().size(), 2);
     EXPECT_TRUE(prompts().first().contains("cannot write .cur files"));
 }
@@ -281,10 +282,10 @@ TEST_F(PictureSafetyTest, AnEditThatCannotBeSavedCanBeDiscarded) {
 TEST_F(PictureSafetyTest, EditsOfAnEmptyViewerMarkNothing) {
     for (const char* action : {"RotateRight", "FlipHoriz", "Equalize", "Crop"}) {
         viewer.Act(action);
-        EXPECT_FALSE(viewer.Modified) << action;
+        EXPECT_FALSE(viewer.Modified()) << action;
     }
-    ApplyGammaEdit(viewer, 1.2);
-    EXPECT_FALSE(viewer.Modified);
+    viewer.ApplyGamma(1.2);
+    EXPECT_FALSE(viewer.Modified());
 }
 
 } // namespace

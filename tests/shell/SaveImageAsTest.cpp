@@ -95,7 +95,7 @@ protected:
         if (HasFatalFailure())
             return;
         window->Viewer()->Act("FlipHoriz");
-        ASSERT_TRUE(window->Viewer()->Modified);
+        ASSERT_TRUE(window->Viewer()->Modified());
     }
 };
 
@@ -115,15 +115,15 @@ TEST_F(SaveImageAsCommandTest, TheEditedImageIsWrittenAndTheOriginalStaysSelecte
     EXPECT_EQ(window->Group()->Names, QStringList({"a-copy.bmp", "a.png"}));
     EXPECT_EQ(window->findChild<widgets::ThumbStrip*>("CtrlThumbs")->selectedIndex(), 1);
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
-    EXPECT_TRUE(window->Viewer()->Modified);
-    EXPECT_TRUE(window->Viewer()->FlipHoriz);
+    EXPECT_TRUE(window->Viewer()->Modified());
+    EXPECT_TRUE(window->Viewer()->FlipHoriz());
     EXPECT_TRUE(QDir(home.path()).entryList({"src.*", "tmp.*"}, QDir::Files).isEmpty());
 }
 
 TEST_F(SaveImageAsCommandTest, CancelLeavesTheFolderAndTheEditsAsTheyWere) {
     saveImageAs([](TDConvertImage& saveAs) { saveAs.reject(); });
     EXPECT_EQ(QDir(pictures.path()).entryList(QDir::Files), QStringList({"a.png"}));
-    EXPECT_TRUE(window->Viewer()->Modified);
+    EXPECT_TRUE(window->Viewer()->Modified());
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.png"));
     EXPECT_TRUE(QDir(home.path()).entryList({"src.*", "tmp.*"}, QDir::Files).isEmpty());
 }
@@ -176,15 +176,15 @@ TEST_F(MainWindowSaveAs, WritingOverTheFileOnScreenSettlesItsEdits) {
     openWindow("a.jpg");
     ASSERT_FALSE(HasFatalFailure());
     window->Viewer()->Act("RotateRight");
-    ASSERT_TRUE(window->Viewer()->Modified);
+    ASSERT_TRUE(window->Viewer()->Modified());
 
     chosen = QStringList{pictures.file("a.jpg")};
     saveImageAsFormat("JPG");
     ASSERT_EQ(prompter.prompts().size(), 1); // replace? Yes
     EXPECT_TRUE(prompter.prompts().front().text.contains("a.jpg"));
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("a.jpg"));
-    EXPECT_FALSE(window->Viewer()->Modified);
-    EXPECT_EQ(window->Viewer()->Rotation, 0);
+    EXPECT_FALSE(window->Viewer()->Modified());
+    EXPECT_EQ(window->Viewer()->Rotation(), 0);
 
     window->findChild<QAction*>("MNextSlide")->trigger();
     EXPECT_EQ(window->Group()->CurrentFile, pictures.file("b.jpg"));
@@ -234,7 +234,7 @@ TEST_F(MainWindowSaveAs, AnUneditedJpegIsConvertedFromExactlyWhatIsShown) {
     EXPECT_EQ(colours, "True Color (24 Bit)");
     const imaging::Image written = imaging::loadImage(pictures.file("photo.bmp").toStdString());
     EXPECT_TRUE(written.samePixels(window->Viewer()->Picture()));
-    EXPECT_FALSE(window->Viewer()->Modified);
+    EXPECT_FALSE(window->Viewer()->Modified());
 }
 
 // The lossless copy keeps few colours in a small palette; the dialog still preselects by

@@ -179,8 +179,8 @@ TEST_F(ViewerCommandsTest, CropKeepsTheDraggedRectangle) {
     EXPECT_EQ(window->Viewer()->Picture().width(), selected.width());
     EXPECT_EQ(window->Viewer()->Picture().height(), selected.height());
     EXPECT_EQ(view()->imageSize(), selected.size());
-    EXPECT_TRUE(window->Viewer()->Modified);
-    EXPECT_FALSE(window->Viewer()->ContentKept);
+    EXPECT_TRUE(window->Viewer()->Modified());
+    EXPECT_FALSE(window->Viewer()->ContentKept());
     EXPECT_TRUE(prompter.prompts().isEmpty());
 }
 
@@ -235,7 +235,7 @@ TEST_F(ViewerCommandsTest, MovingOnFromAnEditAsksAndFollowsTheAnswer) {
         startUp();
         ASSERT_EQ(window->SavePolicy(), 0);
         click("BBrighten");
-        ASSERT_TRUE(window->Viewer()->Modified);
+        ASSERT_TRUE(window->Viewer()->Modified());
         const QImage edited = view()->image();
         prompter.answer.button = c.answer;
         prompter.clear();
@@ -245,7 +245,7 @@ TEST_F(ViewerCommandsTest, MovingOnFromAnEditAsksAndFollowsTheAnswer) {
         EXPECT_EQ(prompter.prompts()[0].buttons,
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         EXPECT_EQ(window->Group()->CurrentIndex, c.shown);
-        EXPECT_EQ(window->Viewer()->Modified, c.editKept);
+        EXPECT_EQ(window->Viewer()->Modified(), c.editKept);
         if (c.editKept) {
             EXPECT_EQ(window->Viewer()->FileName, pictures.file("a.jpg"));
             EXPECT_EQ(view()->image(), edited);
@@ -276,9 +276,9 @@ TEST_F(ViewerCommandsTest, AnUnreadableSaveQualityGivesTheDefaultLevel) {
     home.write("app.inf", settings + "ImageSaveQuality=best\r\n");
     startUp();
     click("BBrighten");
-    ASSERT_TRUE(window->Viewer()->Modified);
+    ASSERT_TRUE(window->Viewer()->Modified());
     action("MSaveImage")->trigger();
-    EXPECT_FALSE(window->Viewer()->Modified);
+    EXPECT_FALSE(window->Viewer()->Modified());
     int quality = 0, smoothing = -1;
     window->Viewer()->GetJpegOptions(quality, smoothing);
     EXPECT_EQ(quality, 84);

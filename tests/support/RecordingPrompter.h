@@ -2,7 +2,7 @@
 // Answers every message box and input box in place of a user for as long as it lives, and
 // keeps each prompt shown, oldest first. A test sets `answer` before the command that asks.
 
-#include "widgets/Prompter.h"
+#include "platform/Prompter.h"
 
 #include <QList>
 #include <QStringList>
@@ -13,35 +13,35 @@ class RecordingPrompter {
 public:
     explicit RecordingPrompter(QMessageBox::StandardButton button = QMessageBox::Ok)
         : answer{button, {}} {
-        widgets::Prompter::setAnswerer([this](const widgets::Prompt& prompt) {
+        platform::Prompter::setAnswerer([this](const platform::Prompt& prompt) {
             shown << prompt;
             return answer;
         });
     }
-    ~RecordingPrompter() { widgets::Prompter::setAnswerer({}); }
+    ~RecordingPrompter() { platform::Prompter::setAnswerer({}); }
     RecordingPrompter(const RecordingPrompter&) = delete;
     RecordingPrompter& operator=(const RecordingPrompter&) = delete;
 
-    const QList<widgets::Prompt>& prompts() const { return shown; }
+    const QList<platform::Prompt>& prompts() const { return shown; }
     QStringList texts() const {
         QStringList result;
-        for (const widgets::Prompt& prompt : shown)
+        for (const platform::Prompt& prompt : shown)
             result << prompt.text;
         return result;
     }
     QStringList titles() const {
         QStringList result;
-        for (const widgets::Prompt& prompt : shown)
+        for (const platform::Prompt& prompt : shown)
             result << prompt.title;
         return result;
     }
     void clear() { shown.clear(); }
 
     // Given to every prompt: the button, and for an input box the text (none is Cancel).
-    widgets::PromptAnswer answer;
+    platform::PromptAnswer answer;
 
 private:
-    QList<widgets::Prompt> shown;
+    QList<platform::Prompt> shown;
 };
 
 } // namespace vistorn::test

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -26,9 +27,11 @@ struct Form {
     QComboBox* combo = new QComboBox(&window);
     QSlider* slider = new QSlider(&window);
     QLabel* label = new QLabel(&window);
+    QListView* bareList = new QListView(&window); // no model: no box to tick
     QStringList calls;
 
     Form() {
+        window.setObjectName("DOptions");
         action->setObjectName("MCrop");
         button->setObjectName("BOk");
         tool->setObjectName("BCrop");
@@ -37,6 +40,7 @@ struct Form {
         combo->setEditable(true);
         slider->setObjectName("TrackQuality");
         label->setObjectName("LQuality");
+        bareList->setObjectName("LbBare");
     }
     EventHandler recorder(const QString& tag) {
         return [this, tag](QObject* sender) { calls << tag + ":" + sender->objectName(); };
@@ -45,8 +49,12 @@ struct Form {
 
 TEST(BindEvent, AttachesClicksAndChangesByKind) {
     Form form;
-    BindEvent(&form.window, "MCrop|BOk|BCrop|LQuality", "OnClick", form.recorder("click"));
-    BindEvent(&form.window, "EdWidth|DZoom|TrackQuality", "OnChange", form.recorder("change"));
+    EXPECT_EQ(BindEvent(&form.window, "MCrop|BOk|BCrop", "OnClick", form.recorder("click")),
+              QStringList());
+    EXPECT_EQ(
+        BindEvent(&form.window, "EdWidth|DZoom|TrackQuality", "OnChange", form.recorder("change")),
+        QStringList());
+    EXPECT_EQ(BindEvent(&form.window, "", "OnClick", form.recorder("none")), QStringList());
 
     form.action->trigger();
     form.button->click();
@@ -59,14 +67,34 @@ TEST(BindEvent, AttachesClicksAndChangesByKind) {
                                        "change:DZoom", "change:TrackQuality"}));
 }
 
-TEST(BindEvent, UnknownNamesOtherCaseAndWrongEventsAttachNothing) {
-    Form form;
-    BindEvent(&form.window, "Nobody|BOk", "onclick", form.recorder("x"));
-    BindEvent(&form.window, "EdWidth", "OnClick", form.recorder("x"));
-    BindEvent(&form.window, "BOk", "OnChange", form.recorder("x"));
-    form.button->click();
-    form.edit->setText("1");
-    EXPECT_TRUE(form.calls.isEmpty());
+// A name that binds nothing is a wiring fault: a debug build stops and names the form, every
+// such name in the list (and none that bound) and the event.
+TEST(BindEventDeathTest, ANameThatBindsNothingStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the QApplication runs threads
+    const struct {
+        const char* names;
+        const char* event;
+        const char* reported;
+    } cases[] = {
+        {"Nobody", "OnClick", R"("Nobody")"},
+        {"MCrop|Nobody|BOk|LQuality", "OnClick", R"("Nobody", "LQuality")"},
+        {"BOk", "onclick", R"("BOk")"},
+        {"EdWidth", "OnClick", R"("EdWidth")"},
+        {"BOk", "OnChange", R"("BOk")"},
+        {"BOk", "OnClickCheck", R"("BOk")"},
+        {"LbBare", "OnClickCheck", R"("LbBare")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names + std::string(" ") + c.event);
+        const std::string message = std::string(R"(under QWidget "DOptions", nothing named )") +
+                                    c.reported + R"( answers ")" + c.event + R"(")";
+        EXPECT_DEATH(
+            {
+                Form form;
+                BindEvent(&form.window, c.names, c.event, form.recorder("x"));
+            },
+            message);
+    }
 }
 
 TEST(BindEvent, ASecondBindingReplacesTheFirst) {
@@ -77,8 +105,8 @@ TEST(BindEvent, ASecondBindingReplacesTheFirst) {
     EXPECT_EQ(form.calls, QStringList({"second:BOk"}));
 }
 
-// A list of check boxes answers both a click on a row and a check box ticked in it; a
-// button has no check event, and changing a row's text is no tick.
+// A list of check boxes answers both a click on a row and a check box ticked in it;
+// changing a row's text is no tick.
 TEST(BindEvent, AListAnswersOnClickCheckWhenABoxIsTicked) {
     Form form;
     auto* list = new QListWidget(&form.window);
@@ -86,7 +114,7 @@ TEST(BindEvent, AListAnswersOnClickCheckWhenABoxIsTicked) {
     auto* row = new QListWidgetItem(QStringLiteral("PNG"), list);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(Qt::Unchecked);
-    BindEvent(&form.window, "LbFormats|BOk", "OnClickCheck", form.recorder("check"));
+    BindEvent(&form.window, "LbFormats", "OnClickCheck", form.recorder("check"));
     BindEvent(&form.window, "LbFormats", "OnClick", form.recorder("click"));
 
     row->setCheckState(Qt::Checked);

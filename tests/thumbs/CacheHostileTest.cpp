@@ -5,8 +5,8 @@
 #include "TempFolder.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImageSaver.h"
+#include "platform/NativeNames.h"
 #include "thumbs/KvImageCache.h"
-#include "widgets/NativeNames.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ protected:
     // A real JPEG at `path`, written through the raw bytes of the name.
     static void Picture(const QString& path) {
         QDir().mkpath(QFileInfo(path).path());
-        fixtures::writeBytes(widgets::nativePath(path),
+        fixtures::writeBytes(platform::nativePath(path),
                              imaging::encodeImage(fixtures::noisy(120, 80), "jpg"));
     }
 
@@ -168,7 +168,7 @@ TEST_F(CacheHostileTest, ClearingKeepsTheLockHeld) {
 
 TEST_F(CacheHostileTest, ANameThatIsNotUtf8IsShownButNeverWrittenToTheLists) {
     const QString photos = Folder("photos");
-    const QString raw = widgets::nameFromNative(QByteArray("caf\xe9.jpg"));
+    const QString raw = platform::nameFromNative(QByteArray("caf\xe9.jpg"));
     Picture(photos + raw);
     Picture(photos + "plain.jpg");
     {

@@ -1,7 +1,7 @@
 // The cache's background work: leaving a folder, dropping what it no longer needs, and
 // keeping what was made when it is released during a fill.
 #include "CacheTestFixture.h"
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <future>
 
@@ -19,8 +19,8 @@ TEST_F(CacheTest, LeavingAFolderDoesNotWaitForItsListsToBeWritten) {
     KvImageCache cache(CacheFolder(), &strip);
     EXPECT_EQ(Visit(cache, photos, {"x.png"}), 1);
     std::promise<void> release;
-    const auto held = std::make_shared<widgets::JobCount>();
-    widgets::BackgroundWork::instance().startWriting(
+    const auto held = std::make_shared<platform::JobCount>();
+    platform::BackgroundWork::instance().startWriting(
         held, [released = release.get_future().share()] { released.wait(); });
     Visit(cache, empty, {}); // would never return if it waited for the held thread
     EXPECT_EQ(Read("dir0/filedates.dat"), "<missing>");

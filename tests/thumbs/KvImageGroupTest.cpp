@@ -5,9 +5,9 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/RenameNoReplace.h"
+#include "platform/NativeNames.h"
 #include "thumbs/KvImageCache.h"
 #include "widgets/ImageView.h"
-#include "widgets/NativeNames.h"
 #include "widgets/ThumbStrip.h"
 
 #include <QCoreApplication>
@@ -387,7 +387,7 @@ TEST_F(KvImageGroupTest, AFileNamedInBytesThatAreNotUtf8IsListedShownRenamedAndD
     ASSERT_EQ(::rename(QFile::encodeName(pictures.file("a.png")).constData(), raw.constData()), 0);
     openAndFill(pictures.path());
     ASSERT_EQ(group->Files.size(), 1);
-    EXPECT_EQ(widgets::nativeName(group->Files.at(0)), raw);
+    EXPECT_EQ(platform::nativeName(group->Files.at(0)), raw);
     EXPECT_EQ(captions(), QStringList({"caf" + QString(QChar::ReplacementCharacter) + ".png"}));
     EXPECT_FALSE(strip.loadItemNow(0).isNull());
     group->SelectImage(&strip, 0);

@@ -3,7 +3,7 @@
 #include "thumbs/ListWrites.h"
 
 #include "TempFolder.h"
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include <QFile>
 #include <atomic>
@@ -20,7 +20,7 @@ namespace {
 class HeldWriter {
 public:
     HeldWriter() {
-        widgets::BackgroundWork::instance().startWriting(
+        platform::BackgroundWork::instance().startWriting(
             jobs, [released = release.get_future().share()] { released.wait(); });
     }
     ~HeldWriter() { Release(); }
@@ -32,7 +32,7 @@ public:
 private:
     std::promise<void> release;
     std::once_flag once;
-    std::shared_ptr<widgets::JobCount> jobs = std::make_shared<widgets::JobCount>();
+    std::shared_ptr<platform::JobCount> jobs = std::make_shared<platform::JobCount>();
 };
 
 QByteArray Contents(const QString& path) {

@@ -3,7 +3,11 @@
 #include "FixtureImages.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ImageSaver.h"
+#include "widgets/QImageFrom.h"
+#include "widgets/ThumbStrip.h"
 
+#include <QColor>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace vistorn;
@@ -105,6 +109,74 @@ TEST(ThumbnailMaker, ReportsWhatItCannotDecode) {
     EXPECT_FALSE(
         MakeThumbnail(QString::fromStdString(dir.file("absent.jpg")), 96, 96, 0, "jpg").ok());
 }
+
+struct SamePictureCase {
+    const char* name;
+    int orientation; // EXIF; 1 writes none
+    int width;       // the upright thumbnail in a 96 x 96 box
+    int height;
+    bool redFirst; // red at the left (wide) or top (tall) quarter, blue at the other end
+};
+
+class StripAndCache : public ::testing::TestWithParam<SamePictureCase> {};
+
+// The strip decodes an image itself where the cache keeps no file of its thumbnail, and again
+// once the picture has left the strip's bounded memory. At quality 2 nothing is sharpened and
+// the strip scales with no filter, as the cache sets it: the strip must show exactly the picture
+// the cache made, upright.
+TEST_P(StripAndCache, ShowTheSameUprightPicture) {
+    const SamePictureCase& c = GetParam();
+    fixtures::TempDir dir;
+    const std::string path = dir.file(c.name);
+    // Stored wide: the left half red, the right half blue.
+    const int storedWidth = c.orientation == 1 ? 1000 : 200;
+    imaging::Image image(storedWidth, storedWidth / 2, 3);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            const bool red = x < image.width() / 2;
+            p[0] = red ? 230 : 20;
+            p[1] = 20;
+            p[2] = red ? 20 : 230;
+        }
+    if (c.orientation != 1) {
+        image.metadata().exif = fixtures::exifWithOrientation(c.orientation);
+        image.setOrientation(c.orientation); // still to be applied when shown
+    }
+    imaging::saveImage(image, path);
+    const QString file = QString::fromStdString(path);
+
+    const Thumbnail made = MakeThumbnail(file, 96, 96, 2, QFileInfo(file).suffix());
+    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    widgets::ThumbStrip strip;
+    strip.setThumbSize(96, 96);
+    strip.setFilter(widgets::ThumbStrip::Filter::None);
+    const int index = strip.addItem();
+    strip.setItemSource(index, file);
+    const QImage shown = strip.loadItemNow(index).convertToFormat(QImage::Format_RGB32);
+
+    const QImage cached = widgets::ToQImage(made.image).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(cached.size(), QSize(c.width, c.height));
+    EXPECT_TRUE(shown == cached) << "the strip's own load differs from the cache's picture";
+    const bool wide = c.width > c.height;
+    const QColor first =
+        cached.pixelColor(wide ? c.width / 4 : c.width / 2, wide ? c.height / 2 : c.height / 4);
+    const QColor last = cached.pixelColor(wide ? 3 * c.width / 4 : c.width / 2,
+                                          wide ? c.height / 2 : 3 * c.height / 4);
+    const auto isRed = [](const QColor& colour) {
+        return colour.red() > 150 && colour.blue() < 100;
+    };
+    EXPECT_EQ(isRed(first), c.redFirst) << first.name().toStdString();
+    EXPECT_EQ(isRed(last), !c.redFirst) << last.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StripAndCache,
+                         ::testing::Values(
+                             // Large enough to be shrunk while it decodes.
+                             SamePictureCase{"wide.png", 1, 96, 48, true},
+                             SamePictureCase{"upside-down.jpg", 3, 96, 48, false},
+                             SamePictureCase{"turned-right.jpg", 6, 48, 96, true},
+                             SamePictureCase{"turned-left.jpg", 8, 48, 96, false}));
 
 // Three such files once took the program to 3.3 GB: memory must follow the file, not
 // the pixels it declares.

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 // The name of these bytes: UTF-8 text as it is, every stray byte kept as a surrogate.
 QString nameFromNative(const QByteArray& bytes);
@@ -23,4 +23,4 @@ bool holdsRawBytes(const QString& name);
 // The name fit to be shown: every stray byte as U+FFFD.
 QString shownName(const QString& name);
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

@@ -8,7 +8,7 @@
 
 class QSocketNotifier;
 
-namespace vistorn {
+namespace vistorn::platform {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -28,4 +28,4 @@ private:
     QSocketNotifier* notifier = nullptr;
 };
 
-} // namespace vistorn
+} // namespace vistorn::platform

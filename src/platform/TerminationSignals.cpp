@@ -1,4 +1,4 @@
-#include "shell/TerminationSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QSocketNotifier>
 #include <array>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace vistorn {
+namespace vistorn::platform {
 
 namespace {
 
@@ -60,4 +60,4 @@ void TerminationSignals::readSignal() {
             handler(byte);
 }
 
-} // namespace vistorn
+} // namespace vistorn::platform

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 struct Prompt {
     enum class Kind { Question, Information, Warning, Error, TextInput };
@@ -84,4 +84,4 @@ QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* c
     });
 }
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

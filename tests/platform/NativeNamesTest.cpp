@@ -1,8 +1,8 @@
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
 #include <gtest/gtest.h>
 
-using namespace vistorn::widgets;
+using namespace vistorn::platform;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <mutex>
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 // Order on the pool: what is on screen first, thumbnails last.
 namespace JobPriority {
@@ -87,4 +87,4 @@ private:
     QThreadPool writer;
 };
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

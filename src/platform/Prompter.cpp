@@ -1,9 +1,9 @@
-#include "widgets/Prompter.h"
+#include "platform/Prompter.h"
 
 #include <QApplication>
 #include <QInputDialog>
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 namespace {
 Prompter::Answerer& answererSlot() {
@@ -82,4 +82,4 @@ std::optional<QString> Prompter::askText(QWidget* parent, const QString& title,
         .text;
 }
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

@@ -1,4 +1,4 @@
-#include "widgets/Prompter.h"
+#include "platform/Prompter.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace vistorn::widgets;
+using namespace vistorn::platform;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "widgets/NativeNames.h"
+#include "platform/NativeNames.h"
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 namespace {
 
@@ -106,4 +106,4 @@ QString shownName(const QString& name) {
     return shown;
 }
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

@@ -1,4 +1,4 @@
-#include "widgets/BackgroundWork.h"
+#include "platform/BackgroundWork.h"
 
 #include "imaging/VipsBackend.h"
 
@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
-namespace vistorn::widgets {
+namespace vistorn::platform {
 
 JobCount::Ticket::Ticket(std::shared_ptr<JobCount> counted) : count(std::move(counted)) {
     const std::lock_guard<std::mutex> hold(count->lock);
@@ -53,4 +53,4 @@ BackgroundWork::~BackgroundWork() {
     writer.waitForDone(); // a thumbnail being written is finished, never cut off
 }
 
-} // namespace vistorn::widgets
+} // namespace vistorn::platform

@@ -1,0 +1,27 @@
+#pragma once
+// The picture of a thumbnail, made one way for both the cache's thumbnail files and the strip's
+// own loads, so the two never show an image differently: anything a thumbnail must get on both
+// paths, such as a colour transform, belongs here. What each does afterwards (sharpen and encode
+// a file; convert for painting) stays with it.
+
+#include "imaging/Geometry.h"
+#include "imaging/Image.h"
+
+#include <string>
+
+namespace vistorn::imaging {
+
+// The box a thumbnail is fitted into and the filter that scales it down; a side below 1
+// counts as 1.
+struct ThumbnailBox {
+    int width = 1;
+    int height = 1;
+    Filter filter = Filter::Lanczos3;
+};
+
+// The image file at `path` decoded at reduced size where its format allows, turned upright by
+// its EXIF orientation and fitted into the box, never enlarged. It carries no metadata, so no
+// orientation tag can turn it a second time. Throws ImagingError.
+Image decodeThumbnail(const std::string& path, const ThumbnailBox& box);
+
+} // namespace vistorn::imaging
