@@ -1,7 +1,9 @@
 // Measures the image engine against the reference tools on the same files in the same
-// run: thumbnails against vipsthumbnail, a full JPEG decode against djpeg and a lossless
-// rotation against jpegtran. Prints figures and ratios; it asserts nothing.
+// run: thumbnails against vipsthumbnail, a full JPEG decode against djpeg, a lossless
+// rotation against jpegtran, and the colour conversion for display against djpeg's decode
+// of the same file. Prints figures and ratios; it asserts nothing.
 #include "imaging/Imaging.h"
+#include "imaging/SourceProfile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,6 +150,29 @@ int main() {
     });
     const double decodePeer = bestOf([&] { runTool("djpeg -outfile /dev/null " + quoted(large)); });
     report("full decode of 24 MP JPEG", decodeOurs, decodePeer, "djpeg", 1.1);
+
+    // A 24-megapixel photograph in Adobe RGB, converted to sRGB for the screen in place: on
+    // one thread as a pool worker does it, and in two bands on two threads.
+    const fs::path adobe = root / "adobe.jpg";
+    {
+        Image picture = photo(6000, 4000, 77);
+        const IccProfile profile =
+            rgbProfile({0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 563.0 / 256.0);
+        picture.metadata().icc = *profile;
+        saveImage(picture, adobe.string(), {90, 0});
+    }
+    const Image adobeDecoded = loadImage(adobe.string());
+    if (!adobeDecoded.sourceProfile())
+        std::exit(1);
+    Image converting;
+    const double convertOurs =
+        bestOf([&] { toProfileInPlace(converting, nullptr); }, [&] { converting = adobeDecoded; });
+    const double convertTwo = bestOf([&] { toProfileInPlace(converting, nullptr, 2); },
+                                     [&] { converting = adobeDecoded; });
+    const double convertPeer =
+        bestOf([&] { runTool("djpeg -outfile /dev/null " + quoted(adobe)); });
+    report("Adobe RGB to sRGB of 24 MP", convertOurs, convertPeer, "djpeg", 1.0);
+    report("Adobe RGB to sRGB, 2 threads", convertTwo, convertPeer, "djpeg", 0.6);
 
     const fs::path ourCopy = root / "rotate-ours.jpg";
     const fs::path peerOut = root / "rotate-jpegtran.jpg";

@@ -119,6 +119,7 @@ Image resample(const Image& image, int width, int height, Filter filter) {
     Image result = resample(image.rows(), width, height, filter);
     result.metadata() = image.metadata();
     result.setOrientation(image.orientation());
+    result.setSourceProfile(image.sourceProfile());
     return result;
 }
 

@@ -32,7 +32,7 @@ void Image::FreePixels::operator()(std::uint8_t* pixels) const noexcept {
 Image::Image(const Image& other)
     : width_(other.width_), height_(other.height_), channels_(other.channels_),
       stride_(other.stride_), sourceDepth_(other.sourceDepth_), orientation_(other.orientation_),
-      metadata_(other.metadata_) {
+      metadata_(other.metadata_), sourceProfile_(other.sourceProfile_) {
     if (other.pixels_) {
         pixels_.reset(allocatePixels(other.byteCount()));
         std::memcpy(pixels_.get(), other.pixels_.get(), other.byteCount());
@@ -79,6 +79,7 @@ Image Image::withSameMetadata(int width, int height, int channels) const {
     Image result(width, height, channels);
     result.metadata_ = metadata_;
     result.orientation_ = orientation_;
+    result.sourceProfile_ = sourceProfile_;
     return result;
 }
 

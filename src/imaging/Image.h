@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vistorn::imaging {
@@ -33,6 +34,10 @@ struct Metadata {
     std::vector<std::string> comments;
     std::vector<PngTextChunk> pngText;
 };
+
+// An ICC profile's bytes, shared so that pictures and their copies carry it for free. Null or
+// empty stands for sRGB.
+using IccProfile = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // Rows of 8-bit pixels that someone else owns (1 to 4 channels, `stride` bytes apart), for
 // reading them where they lie: a picture on screen is resampled from its own buffer.
@@ -92,12 +97,20 @@ public:
     Metadata& metadata() noexcept { return metadata_; }
     const Metadata& metadata() const noexcept { return metadata_; }
 
+    // The profile these numbers are in, for showing them: an embedded one the pixels can use,
+    // or one built from a PNG's gamma and chromaticities; null for sRGB. Unlike
+    // `metadata().icc`, which is what a save writes back, it follows the pixels: a CMYK file
+    // decoded to sRGB has sRGB here and its CMYK profile in the metadata.
+    const IccProfile& sourceProfile() const noexcept { return sourceProfile_; }
+    void setSourceProfile(IccProfile profile) noexcept { sourceProfile_ = std::move(profile); }
+
     PixelRows rows() const noexcept { return {data(), width_, height_, channels_, stride_}; }
 
     // Same size, channels and pixel values; metadata and depth are not compared.
     bool samePixels(const Image& other) const noexcept;
 
-    // A new image of another size and channel count with this one's metadata.
+    // A new image of another size and channel count with this one's metadata, orientation
+    // and source profile.
     Image withSameMetadata(int width, int height, int channels) const;
 
 private:
@@ -112,6 +125,7 @@ private:
     };
     std::unique_ptr<std::uint8_t[], FreePixels> pixels_;
     Metadata metadata_;
+    IccProfile sourceProfile_;
 };
 
 } // namespace vistorn::imaging

@@ -11,6 +11,7 @@
 #include "imaging/PngChunks.h"
 #include "imaging/PnmCodec.h"
 #include "imaging/RawDecoder.h"
+#include "imaging/SourceProfile.h"
 #include "imaging/StoredDepth.h"
 #include "imaging/TgaCodec.h"
 #include "imaging/VipsBackend.h"
@@ -91,6 +92,8 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
             *options.truncated = true;
         image.setSourceDepth(pngStoredDepth(bytes, image.sourceDepth()));
         image.metadata().pngText = readPngTextChunks(bytes);
+        if (image.metadata().icc.empty())
+            image.setSourceProfile(pngSourceProfile(bytes, image.isGrey()));
         return image;
     }
     case ImageFormat::Gif: {

@@ -14,6 +14,7 @@
 
 #include "imaging/ColorReduction.h"
 #include "imaging/ColourProfile.h"
+#include "imaging/DisplayColour.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"

@@ -8,6 +8,7 @@
 #include "imaging/PixelAdjustments.h"
 #include "imaging/PngChunks.h"
 #include "imaging/Resampler.h"
+#include "imaging/SourceProfile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +205,7 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     image.setSourceDepth(8 * header.components);
     image.metadata() = readJpegMetadata(jpeg);
     image.setOrientation(readExifOrientation(image.metadata().exif));
+    image.setSourceProfile(sourceProfileFrom(image.metadata().icc));
     return image;
 }
 
@@ -228,6 +230,7 @@ Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int hei
             resampled->setSourceDepth(8 * header.components);
             resampled->metadata() = readJpegMetadata(jpeg);
             resampled->setOrientation(readExifOrientation(resampled->metadata().exif));
+            resampled->setSourceProfile(sourceProfileFrom(resampled->metadata().icc));
             return std::move(*resampled);
         }
     }

@@ -135,6 +135,16 @@ Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg) {
     return metadata;
 }
 
+bool hasAdobeMarker(std::span<const std::uint8_t> jpeg) {
+    bool found = false;
+    walkSegments(jpeg, [&](const Segment& segment) {
+        found = found ||
+                (segment.marker == 0xEE &&
+                 hasPrefix(jpeg.subspan(segment.payloadOffset, segment.payloadLength), "Adobe"));
+    });
+    return found;
+}
+
 int readExifOrientation(std::span<const std::uint8_t> exif) {
     const auto field = findOrientation(exif);
     if (!field)

@@ -16,6 +16,9 @@ constexpr std::size_t kMaxJpegMarkerPayload = 65533;
 // to the first scan. Damaged markers end the walk; what was found so far is kept.
 Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg);
 
+// Whether the file has Adobe's APP14 marker, whose CMYK files store ink inverted.
+bool hasAdobeMarker(std::span<const std::uint8_t> jpeg);
+
 // The APP13 marker payloads that hold a Photoshop resource block (as `Metadata::iptc`
 // keeps it), each starting with "Photoshop 3.0\0"; none when the block lacks that header.
 std::vector<std::vector<std::uint8_t>> splitPhotoshopBlock(std::span<const std::uint8_t> iptc);

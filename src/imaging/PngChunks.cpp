@@ -163,6 +163,27 @@ std::vector<std::string> commentsOf(std::span<const PngTextChunk> chunks) {
     return comments;
 }
 
+PngColourChunks readPngColourChunks(std::span<const std::uint8_t> png) {
+    PngColourChunks found;
+    walkChunks(png, [&](const Chunk& chunk) {
+        if (chunk.type == "IDAT")
+            return false; // colour chunks come before the image data or not at all
+        if (chunk.type == "iCCP")
+            found.iccp = true;
+        else if (chunk.type == "sRGB")
+            found.srgb = true;
+        else if (chunk.type == "gAMA" && chunk.data.size() == 4)
+            found.gamma = be32(chunk.data, 0);
+        else if (chunk.type == "cHRM" && chunk.data.size() == 32) {
+            found.hasChromaticities = true;
+            for (std::size_t i = 0; i < 8; ++i)
+                found.chromaticities[i] = be32(chunk.data, 4 * i);
+        }
+        return true;
+    });
+    return found;
+}
+
 void requireCompletePng(std::span<const std::uint8_t> png) {
     std::size_t position = 8;
     while (position + 12 <= png.size()) {

@@ -2,6 +2,7 @@
 
 #include "imaging/Image.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -23,6 +24,18 @@ std::vector<std::uint8_t> withPngTextChunks(std::span<const std::uint8_t> png,
 // Throws ImagingError(Corrupt) unless the chunks run up to IEND: libpng treats missing
 // image data at the end as a mere warning, and libvips then returns a partly grey picture.
 void requireCompletePng(std::span<const std::uint8_t> png);
+// What a PNG says of its colours before the image data: an embedded profile (iCCP), the
+// sRGB chunk, the gamma (gAMA, the encoding exponent × 100000; 0 when absent) and the
+// chromaticities (cHRM: white, red, green and blue x and y, each × 100000).
+struct PngColourChunks {
+    bool iccp = false;
+    bool srgb = false;
+    std::uint32_t gamma = 0;
+    bool hasChromaticities = false;
+    std::array<std::uint32_t, 8> chromaticities{};
+};
+PngColourChunks readPngColourChunks(std::span<const std::uint8_t> png);
+
 // CRC-32 as PNG chunks carry it, computed over the chunk type and data.
 std::uint32_t pngCrc(std::span<const std::uint8_t> bytes);
 

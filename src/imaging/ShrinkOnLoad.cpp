@@ -9,6 +9,7 @@
 #include "imaging/Limits.h"
 #include "imaging/PngChunks.h"
 #include "imaging/RawDecoder.h"
+#include "imaging/SourceProfile.h"
 #include "imaging/VipsBackend.h"
 #include "imaging/VipsImages.h"
 
@@ -72,7 +73,10 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
         // Shrunk to twice the fitted size by libvips; the last step is ours, so the size and
         // the filter come out as a full decode would have them.
         const int boxWidth = 2 * target.width, boxHeight = 2 * target.height;
-        tooSmallToShrink = shownWidth <= boxWidth && shownHeight <= boxHeight;
+        // CMYK takes the full decode too: libvips' thumbnail would bring it to sRGB by a route
+        // of its own, and the thumbnail would not match the picture.
+        tooSmallToShrink = (shownWidth <= boxWidth && shownHeight <= boxHeight) ||
+                           header.interpretation() == VIPS_INTERPRETATION_CMYK;
         if (tooSmallToShrink)
             return {};
         if (format == ImageFormat::Png)
@@ -84,7 +88,13 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                                          ->set("size", VIPS_SIZE_DOWN)
                                          ->set("no_rotate", !options.applyOrientation)
                                          ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+        const std::vector<std::uint8_t> icc = blobOf(shrunk, VIPS_META_ICC_NAME);
+        const bool ownColourSpace = keepsColourSpace(shrunk);
         Image image = fromVips(toEightBitDisplay(shrunk));
+        if (ownColourSpace && !icc.empty())
+            image.setSourceProfile(sourceProfileFrom(icc));
+        else if (ownColourSpace && format == ImageFormat::Png)
+            image.setSourceProfile(pngSourceProfile(bytes, image.isGrey()));
         image = resample(image, target.width, target.height, options.filter);
         image.setSourceDepth(8 * image.channels());
         return image;

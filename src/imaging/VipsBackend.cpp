@@ -1,7 +1,9 @@
 #include "imaging/VipsBackend.h"
 
 #include "imaging/ImagingError.h"
+#include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
+#include "imaging/SourceProfile.h"
 #include "imaging/VipsImages.h"
 
 #include <cstring>
@@ -119,12 +121,41 @@ VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format, b
     }
 }
 
-std::vector<std::uint8_t> blobOf(const VImage& image, const char* field) {
-    if (image.get_typeof(field) == 0)
-        return {};
-    std::size_t length = 0;
-    const auto* data = static_cast<const std::uint8_t*>(image.get_blob(field, &length));
-    return {data, data + length};
+struct CmykTarget {
+    Image* image;
+    const CmykToSrgb* converter;
+    int bands;
+};
+
+// Like writeRows, turning each band of CMYK rows into sRGB on the way.
+int writeCmykRows(VipsRegion* region, VipsRect* area, void* target) {
+    const auto* to = static_cast<CmykTarget*>(target);
+    for (int y = area->top; y < area->top + area->height; ++y)
+        to->converter->convertRow(VIPS_REGION_ADDR(region, area->left, y), to->bands, area->width,
+                                  to->image->row(y), to->image->channels());
+    return 0;
+}
+
+// A CMYK picture (with alpha, when it has a fifth band) as sRGB through its profile with
+// Little CMS, the way every other picture reaches the screen, rather than libvips' own
+// relative-intent route, which would leave numbers no profile describes. libvips inverts
+// every CMYK JPEG; only those with Adobe's marker store ink inverted, so `uninvert` turns
+// the others back.
+Image decodeCmyk(VImage in, std::span<const std::uint8_t> icc, bool uninvert) {
+    if (in.bands() > 5)
+        in = in.extract_band(0, VImage::option()->set("n", 5));
+    if (uninvert)
+        in = in.invert();
+    if (in.format() == VIPS_FORMAT_USHORT)
+        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
+    else if (in.format() != VIPS_FORMAT_UCHAR)
+        in = in.cast(VIPS_FORMAT_UCHAR);
+    Image image(in.width(), in.height(), in.bands() == 5 ? 4 : 3);
+    const CmykToSrgb converter(icc);
+    CmykTarget target{&image, &converter, in.bands()};
+    if (vips_sink_disc(in.get_image(), writeCmykRows, &target) != 0)
+        throw vips::VError();
+    return image;
 }
 
 void attachMetadata(VImage& image, const Image& source) {
@@ -192,6 +223,29 @@ vips::VOption* saveOptionsFor(ImageFormat format, const VipsSaveOptions& options
 }
 
 } // namespace
+
+// Whether toEightBitDisplay leaves the numbers in the file's own colour space, so that the
+// file's profile still describes them.
+bool keepsColourSpace(const VImage& in) {
+    switch (in.interpretation()) {
+    case VIPS_INTERPRETATION_sRGB:
+    case VIPS_INTERPRETATION_RGB16:
+    case VIPS_INTERPRETATION_B_W:
+    case VIPS_INTERPRETATION_GREY16:
+    case VIPS_INTERPRETATION_MULTIBAND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<std::uint8_t> blobOf(const VImage& image, const char* field) {
+    if (image.get_typeof(field) == 0)
+        return {};
+    std::size_t length = 0;
+    const auto* data = static_cast<const std::uint8_t*>(image.get_blob(field, &length));
+    return {data, data + length};
+}
 
 Image fromVips(VImage in, const std::function<bool()>& stop) {
     checkPixelLimit(in.width(), in.height());
@@ -271,7 +325,16 @@ Image vipsDecode(std::span<const std::uint8_t> bytes, ImageFormat format, bool l
         metadata.xmp = blobOf(in, VIPS_META_XMP_NAME);
         const int orientation =
             in.get_typeof(VIPS_META_ORIENTATION) != 0 ? in.get_int(VIPS_META_ORIENTATION) : 1;
-        Image image = fromVips(toEightBitDisplay(in));
+        Image image;
+        if (in.interpretation() == VIPS_INTERPRETATION_CMYK && in.bands() >= 4) {
+            image =
+                decodeCmyk(in, metadata.icc, format == ImageFormat::Jpeg && !hasAdobeMarker(bytes));
+        } else {
+            const bool ownColourSpace = keepsColourSpace(in);
+            image = fromVips(toEightBitDisplay(in));
+            if (ownColourSpace)
+                image.setSourceProfile(sourceProfileFrom(metadata.icc));
+        }
         image.setSourceDepth(depth);
         image.metadata() = std::move(metadata);
         image.setOrientation(orientation >= 1 && orientation <= 8 ? orientation : 1);
@@ -373,6 +436,7 @@ Image vipsRotate(const Image& image, double degreesCounterClockwise,
         Image result = fromVips(out);
         result.metadata() = image.metadata();
         result.setOrientation(image.orientation());
+        result.setSourceProfile(image.sourceProfile());
         return result;
     } catch (const vips::VError&) {
         failVips(ImagingError::Kind::Corrupt, "The image could not be rotated.");

@@ -4,7 +4,9 @@
 
 #include "imaging/Image.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 #include <vips/vips8>
 
 namespace vistorn::imaging {
@@ -14,6 +16,11 @@ vips::VImage toEightBitDisplay(vips::VImage in);
 // Runs an 8-bit vips pipeline straight into our padded layout, within the pixel limit.
 // `stop`, when given, is asked between bands of rows; true ends it with vips::VError.
 Image fromVips(vips::VImage in, const std::function<bool()>& stop = {});
+// Whether toEightBitDisplay keeps the numbers in the image's own colour space, so that its
+// profile still describes them.
+bool keepsColourSpace(const vips::VImage& in);
+// A blob field of the image (ICC, EXIF, XMP); empty when it has none.
+std::vector<std::uint8_t> blobOf(const vips::VImage& image, const char* field);
 // Bits per band of a libvips band format.
 int bitsOf(VipsBandFormat format);
 
