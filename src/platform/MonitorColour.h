@@ -1,0 +1,20 @@
+#pragma once
+// Every picture on its way to the screen passes here: its numbers converted from the
+// profile the file gave them into the monitor's, as DisplayProfile says, unless the user
+// turned colour management off. The picture kept for editing and saving is never touched.
+
+#include "imaging/Image.h"
+
+#include <memory>
+
+namespace vistorn::platform {
+
+// The picture as the monitor should get its numbers; the same picture, uncopied, when
+// colour management is off or nothing needs converting. Safe on any thread.
+std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture);
+imaging::Image forMonitor(imaging::Image picture);
+
+// The picture in sRGB, what a page or a thumbnail file gets whatever the monitor.
+imaging::Image forSrgb(imaging::Image picture);
+
+} // namespace vistorn::platform
