@@ -5,6 +5,7 @@
 #include "imaging/RawDecoder.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "platform/BackgroundWork.h"
+#include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
@@ -25,7 +26,8 @@ DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
         options.twoThreads = twoThreads;
         auto picture =
             std::make_shared<const imaging::Image>(imaging::loadImage(nativePath, options));
-        QImage shown = widgets::ToQImage(picture); // the same pixels, not a copy
+        // The same pixels, not a copy, unless the monitor needs them converted.
+        QImage shown = widgets::ToQImage(platform::forMonitor(picture));
         return DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}, false};
     } catch (const imaging::ImagingError& error) {
         return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false};
@@ -96,7 +98,8 @@ void addEmbeddedPreview(QPromise<DecodedImage>& promise, const std::string& nati
         imaging::loadEmbeddedPreview(nativePath, (fitted.width + 1) / 2, (fitted.height + 1) / 2);
     if (!embedded)
         return;
-    QImage shown = widgets::ToQImage(std::make_shared<const imaging::Image>(std::move(*embedded)));
+    QImage shown = widgets::ToQImage(
+        platform::forMonitor(std::make_shared<const imaging::Image>(std::move(*embedded))));
     promise.addResult(DecodedImage{{}, {}, false, std::move(shown), true, full, false});
 }
 
@@ -134,12 +137,17 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
                                                    previewBox.width(), previewBox.height());
         if (!reduced.picture.empty() && fit.width < fullSize.width()) {
             try {
-                auto fitted = std::make_shared<const imaging::Image>(
+                const imaging::IccProfile profile = reduced.picture.sourceProfile();
+                imaging::Image fitted =
                     reduced.picture.width() == fit.width && reduced.picture.height() == fit.height
                         ? std::move(reduced.picture)
                         : imaging::resample(reduced.picture.rows(), fit.width, fit.height,
-                                            imaging::Filter::Lanczos3));
-                QImage shown = widgets::ForPainting(widgets::ToQImage(std::move(fitted)));
+                                            imaging::Filter::Lanczos3);
+                fitted.setSourceProfile(profile); // rows carry no profile
+                // The small copy is converted, so the first picture comes no later.
+                QImage shown =
+                    widgets::ForPainting(widgets::ToQImage(std::make_shared<const imaging::Image>(
+                        platform::forMonitor(std::move(fitted)))));
                 promise.addResult(
                     DecodedImage{{}, {}, false, std::move(shown), true, fullSize, true});
             } catch (const imaging::ImagingError&) {

@@ -2,6 +2,7 @@
 
 #include "imaging/Imaging.h"
 #include "platform/AtomicWrite.h"
+#include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
 #include "platform/Prompter.h"
 #include "text/BindEvent.h"
@@ -220,8 +221,13 @@ void KvImageEn::showPreview(int index) {
         View->setPreview(reduced.shown, reduced.fullSize);
 }
 
+void KvImageEn::ShowAgain() {
+    if (picture && !pending.isValid())
+        showPicture();
+}
+
 void KvImageEn::showPicture() {
-    View->setImage(widgets::ToQImage(picture));
+    View->setImage(widgets::ToQImage(platform::forMonitor(picture)));
 }
 
 const imaging::Image& KvImageEn::Picture() {

@@ -81,6 +81,8 @@ public:
     // The decoded image at full size, waiting for its decode when it is still running;
     // empty when nothing is loaded or the file could not be decoded.
     const imaging::Image& Picture();
+    // Draws the picture again from its pixels, as the monitor's colours now want it.
+    void ShowAgain();
     // Replaces the picture after an edit and shows it.
     void SetPicture(imaging::Image picture);
     // Whether the current file ended early, so only part of it is shown.

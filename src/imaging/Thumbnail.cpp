@@ -1,5 +1,6 @@
 #include "imaging/Thumbnail.h"
 
+#include "imaging/DisplayColour.h"
 #include "imaging/ImageLoader.h"
 #include "imaging/ShrinkOnLoad.h"
 
@@ -15,6 +16,8 @@ Image decodeThumbnail(const std::string& path, const ThumbnailBox& box) {
     options.applyOrientation = true;
     // A large picture is shrunk while it decodes, never held whole.
     Image image = loadImageShrunk(path, options);
+    // Thumbnails hold sRGB numbers, so a cached one shows right on any monitor.
+    toProfileInPlace(image, nullptr);
     // Small thumbnail files, and the pixels are upright already.
     image.metadata() = {};
     return image;

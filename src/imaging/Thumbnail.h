@@ -20,8 +20,8 @@ struct ThumbnailBox {
 };
 
 // The image file at `path` decoded at reduced size where its format allows, turned upright by
-// its EXIF orientation and fitted into the box, never enlarged. It carries no metadata, so no
-// orientation tag can turn it a second time. Throws ImagingError.
+// its EXIF orientation, fitted into the box (never enlarged) and converted to sRGB. It carries no
+// metadata, so no orientation tag can turn it a second time. Throws ImagingError.
 Image decodeThumbnail(const std::string& path, const ThumbnailBox& box);
 
 } // namespace vistorn::imaging

@@ -138,6 +138,7 @@ void TDMain::FormShow() {
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
     wireSaveAs();
+    wireColourManagement();
     DZoom->setCurrentText(QStringLiteral("Fit"));
     viewer->ZoomChanged();
     findChild<QToolButton*>(QStringLiteral("BCrop"))->setEnabled(false);

@@ -109,6 +109,9 @@ private:
     void SetColors(const QString& which);
     void BSetFontClick();
     void wirePrint();
+    // The monitor's profile and the Color Management switch (TDMainColour.cpp).
+    void wireColourManagement();
+    void showColoursAgain();
     void MPrintImageClick();
     void showZoomInList();
 

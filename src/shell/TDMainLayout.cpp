@@ -66,6 +66,7 @@ const Menu menus[] = {
      {{"SetNavigatorWindowColor1", "Set Navigator Window &Color ..."},
       {"SetImageBackgroundColor1", "Set &Image Background Color ..."},
       {"SetFont1", "Set Font ..."},
+      {"MColorManagement", "Color &Management"},
       {"N3", "-"},
       {"MThumbSettings", "&Application Settings ..."}}},
     {"&Show",

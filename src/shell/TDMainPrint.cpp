@@ -1,6 +1,7 @@
 // File > Print Image: a print preview of the picture on screen, edits included.
 
 #include "image/KvImageEn.h"
+#include "platform/MonitorColour.h"
 #include "platform/Prompter.h"
 #include "shell/PrintImage.h"
 #include "shell/TDMain.h"
@@ -25,7 +26,8 @@ void TDMain::MPrintImageClick() {
     if (group->CurrentFile.isEmpty() || viewer->Picture().empty())
         return; // an empty viewer has nothing to print
     QPrinter printer(QPrinter::HighResolution);
-    TDPrintImage dialog(&printer, widgets::ToQImage(viewer->Picture()), this);
+    // The page gets sRGB numbers, whatever the monitor's profile.
+    TDPrintImage dialog(&printer, widgets::ToQImage(platform::forSrgb(viewer->Picture())), this);
     dialog.exec();
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/Imaging.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "platform/BackgroundWork.h"
+#include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
@@ -23,7 +24,7 @@ Slide decodeSlide(const QString& path, const QSize& box) {
     try {
         auto picture = std::make_shared<const imaging::Image>(
             imaging::loadImageShrunk(platform::nativePath(path), options));
-        return {widgets::ToQImage(std::move(picture)), {}, box};
+        return {widgets::ToQImage(platform::forMonitor(std::move(picture))), {}, box};
     } catch (const imaging::ImagingError& error) {
         return {{}, QString::fromStdString(error.what()), box};
     } catch (const std::bad_alloc&) {

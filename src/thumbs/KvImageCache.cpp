@@ -1,5 +1,6 @@
 #include "thumbs/KvImageCache.h"
 
+#include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
 #include "text/TextHelpers.h"
 #include "widgets/QImageFrom.h"
@@ -253,7 +254,7 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
     }
     if (index >= 0) {
         Strip->setItemSource(index, result.written ? job.thumb : job.imagePath);
-        Strip->setItemImage(index, widgets::ToQImage(result.made.image));
+        Strip->setItemImage(index, widgets::ToQImage(platform::forMonitor(result.made.image)));
         Q_EMIT thumbnailMade(index);
     }
     Q_EMIT progress(finished, queued);

@@ -1,5 +1,6 @@
 // The cache's lists: dirnums.dat and dirsizes.dat in the cache folder, and each folder's
 // filedates.dat and filesizes.dat in its subfolder.
+#include "platform/AtomicWrite.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 const QString DirNums = QStringLiteral("dirnums.dat");
 const QString DirSizes = QStringLiteral("dirsizes.dat");
+// Present in a cache whose thumbnails hold sRGB numbers; one made before is filled anew.
+const QString SrgbMark = QStringLiteral("srgb.dat");
 const QString FileDatesName = QStringLiteral("filedates.dat");
 const QString FileSizesName = QStringLiteral("filesizes.dat");
 
@@ -60,6 +63,16 @@ void KvImageCache::Load() {
     FolderSizes.Load(CacheFolder + DirSizes);
     AlignFolderLists();
     ReadHeader(header);
+    if (!QFileInfo::exists(CacheFolder + SrgbMark)) {
+        // Its thumbnails kept their files' numbers, so a tagged photo's showed wrong on
+        // every monitor: emptied once, keeping the settings, and made again as they are met.
+        DeleteCacheFiles();
+        FolderNumbers.Clear();
+        FolderSizes.Clear();
+        NextFolderNumber = 0;
+        TotalBytes = 0;
+        Save();
+    }
 }
 
 void KvImageCache::ReadHeader(const QStringList& header) {
@@ -132,6 +145,9 @@ void KvImageCache::WriteLists(bool inBackground) {
         numbers.Append(line);
     SaveList(numbers, CacheFolder + DirNums, inBackground);
     SaveList(FolderSizes, CacheFolder + DirSizes, inBackground);
+    if (!QFileInfo::exists(CacheFolder + SrgbMark))
+        platform::tryWriteFileAtomically(CacheFolder + SrgbMark,
+                                         "Every thumbnail here holds sRGB numbers.\r\n");
 }
 
 void KvImageCache::SaveFolderLists(bool inBackground) {

@@ -326,6 +326,11 @@ void ThumbStrip::setFilter(Filter filter) {
     viewport()->update();
 }
 
+void ThumbStrip::reloadImages() {
+    d->loader.setBox(d->thumbnailBox());
+    viewport()->update();
+}
+
 ThumbStrip::Filter ThumbStrip::filter() const {
     return d->filter;
 }

@@ -46,6 +46,8 @@ public:
     QImage loadItemNow(int index);
     // Forgets what the item showed and draws it again from its source.
     void redrawItem(int index);
+    // Decodes every thumbnail again from its source (the monitor's colours changed).
+    void reloadImages();
     void setItemCaption(int index, const QString& caption);
     QString itemCaption(int index) const;
     // The item's identity, which stays with it while items before it come and go and is

@@ -1,5 +1,6 @@
 #include "widgets/ThumbnailLoader.h"
 
+#include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
@@ -16,7 +17,7 @@ namespace {
 QImage decodeForStrip(const std::string& path, const imaging::ThumbnailBox& box) {
     try {
         // Painting premultiplied pixels is the fast path; convert here, not on every paint.
-        return ForPainting(ToQImage(imaging::decodeThumbnail(path, box)));
+        return ForPainting(ToQImage(platform::forMonitor(imaging::decodeThumbnail(path, box))));
     } catch (...) {
         return {};
     }

@@ -240,6 +240,7 @@ TEST_P(DamagedHeader, TakesDefaultsAndNeverReusesANumber) {
     const DamagedCase& c = GetParam();
     root.write("cache/dirnums.dat", c.dirnums);
     root.write("cache/dirsizes.dat", "/old/=700\r\n");
+    root.write("cache/srgb.dat", "a cache of sRGB thumbnails\r\n");
     root.write("cache/dir0/stale.png", "left over");
     KvImageCache cache(CacheFolder(), &strip);
     EXPECT_EQ(cache.NextFolderNumber, c.next);
@@ -271,6 +272,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   "/x/=../../etc\r\n/old/=3\r\n/dup/=3\r\n",
                                   4, 5, 96, 1}),
     CaseName<DamagedCase>);
+
+// Thumbnails made before they were stored in sRGB are made again, once; the cache's
+// settings stay.
+TEST_F(CacheTest, ACacheOfThumbnailsNotYetInSrgbIsFilledAnewOnce) {
+    root.write("cache/dirnums.dat", "1\r\n700\r\n100000000\r\n64\r\n64\r\n2\r\n/old/=0\r\n");
+    root.write("cache/dirsizes.dat", "/old/=700\r\n");
+    root.write("cache/dir0/filesizes.dat", "a.png=700\r\n");
+    root.write("cache/dir0/a.png", QByteArray(700, 'x'));
+    {
+        KvImageCache cache(CacheFolder(), &strip);
+        EXPECT_EQ(cache.ThumbWidth, 64);
+        EXPECT_EQ(cache.ThumbQuality, 2);
+        EXPECT_EQ(cache.TotalBytes, 0);
+        EXPECT_EQ(cache.FolderNumbers.Count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(CacheFolder() + "dir0"));
+        EXPECT_TRUE(QFileInfo::exists(CacheFolder() + "srgb.dat"));
+        cache.Save();
+    }
+    const QString photos = Folder("photos");
+    Picture(photos, "p.png");
+    {
+        KvImageCache cache(CacheFolder(), &strip);
+        EXPECT_EQ(Visit(cache, photos, {"p.png"}), 1);
+    }
+    KvImageCache cache(CacheFolder(), &strip);
+    EXPECT_EQ(cache.FolderNumbers.Count(), 1);
+    EXPECT_TRUE(QFileInfo::exists(CacheFolder() + "dir0/p.png"));
+}
 
 TEST_F(CacheTest, AMissingSubfolderIsRecreatedAndItsBytesForgotten) {
     const QString photos = Folder("photos");
