@@ -4,6 +4,7 @@
 // of the same file. Prints figures and ratios; it asserts nothing.
 #include "imaging/Imaging.h"
 #include "imaging/SourceProfile.h"
+#include "imaging/Thumbnail.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,17 +125,18 @@ int main() {
     // The viewer makes thumbnails on a worker pool as large as the machine has cores;
     // vipsthumbnail spreads each image over its own thread pool.
     const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    const double thumbsPooled = bestOf([&] {
+    const auto onPool = [workers](const std::vector<fs::path>& paths, const auto& work) {
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> pool;
         for (unsigned i = 0; i < workers; ++i)
             pool.emplace_back([&] {
-                for (std::size_t at = next++; at < files.size(); at = next++)
-                    makeThumbnail(files[at]);
+                for (std::size_t at = next++; at < paths.size(); at = next++)
+                    work(paths[at]);
             });
         for (auto& thread : pool)
             thread.join();
-    });
+    };
+    const double thumbsPooled = bestOf([&] { onPool(files, makeThumbnail); });
     const double thumbsPeer = bestOf([&] {
         runTool("vipsthumbnail " + quoted(photos) + "/*.jpg --size 128x128 -o " +
                 quoted(peerThumbs) + "/%s.jpg[Q=88]");
@@ -172,7 +174,26 @@ int main() {
     const double convertPeer =
         bestOf([&] { runTool("djpeg -outfile /dev/null " + quoted(adobe)); });
     report("Adobe RGB to sRGB of 24 MP", convertOurs, convertPeer, "djpeg", 1.0);
-    report("Adobe RGB to sRGB, 2 threads", convertTwo, convertPeer, "djpeg", 0.6);
+    report("Adobe RGB to sRGB, 2 threads", convertTwo, convertPeer, "djpeg", 0.5);
+
+    // The thumbnail pictures of the same photographs tagged Adobe RGB, which are made in
+    // sRGB, against the untagged ones.
+    const fs::path tagged = root / "tagged";
+    fs::create_directories(tagged);
+    std::vector<fs::path> taggedFiles;
+    for (const auto& file : files) {
+        Image picture = loadImage(file.string());
+        picture.metadata().icc = adobeDecoded.metadata().icc;
+        taggedFiles.push_back(tagged / file.filename());
+        saveImage(picture, taggedFiles.back().string(), {90, 0});
+    }
+    const auto thumbnailPicture = [](const fs::path& file) {
+        if (decodeThumbnail(file.string(), {128, 128, Filter::Lanczos3}).empty())
+            std::exit(1);
+    };
+    const double untaggedPictures = bestOf([&] { onPool(files, thumbnailPicture); });
+    const double taggedPictures = bestOf([&] { onPool(taggedFiles, thumbnailPicture); });
+    report("thumbnail pictures, Adobe RGB", taggedPictures, untaggedPictures, "untagged", 1.05);
 
     const fs::path ourCopy = root / "rotate-ours.jpg";
     const fs::path peerOut = root / "rotate-jpegtran.jpg";

@@ -12,6 +12,7 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/SourceProfile.h"
 #include "widgets/ImageView.h"
 
 #include <QApplication>
@@ -178,6 +179,17 @@ int main(int argc, char** argv) {
         options.jpegQuality = 90;
         imaging::saveImage(image, withPreview.toStdString(), options);
     }
+    // The same numbers tagged Adobe RGB (1998), which the view converts for the monitor.
+    const QString tagged = temp.filePath(QStringLiteral("tagged.jpg"));
+    {
+        imaging::Image image = imaging::loadImage(fileA.toStdString());
+        const imaging::IccProfile adobe =
+            imaging::rgbProfile({0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 563.0 / 256);
+        image.metadata().icc = *adobe;
+        imaging::SaveOptions options;
+        options.jpegQuality = 90;
+        imaging::saveImage(image, tagged.toStdString(), options);
+    }
     if (png.isEmpty()) {
         png = temp.filePath(QStringLiteral("c.png"));
         std::printf("generating a 6000 x 4000 PNG ...\n");
@@ -213,6 +225,14 @@ int main(int argc, char** argv) {
         firstPaint.push_back(times.firstPaint);
         fittedPicture.push_back(times.fitted);
         fullImage.push_back(times.full);
+    }
+
+    std::vector<double> taggedFitted;
+    std::vector<double> taggedFull;
+    for (int i = 0; i < kRuns; ++i) {
+        const LoadTimes times = timeLoad(viewer, view, tagged);
+        taggedFitted.push_back(times.fitted);
+        taggedFull.push_back(times.full);
     }
 
     std::vector<double> previewPaint;
@@ -276,6 +296,8 @@ int main(int argc, char** argv) {
     row("Load to first paint", firstPaint);
     row("Load to fitted picture, final quality", fittedPicture);
     row("Load to first paint, camera preview", previewPaint);
+    row("Adobe RGB: Load to fitted picture", taggedFitted);
+    row("Adobe RGB: Load to full resolution", taggedFull);
     row("Load to full resolution shown", fullImage);
     row("prefetched Load to image set", prefetchedSet);
     row("prefetched Load to full shown", prefetched);
@@ -297,6 +319,8 @@ int main(int argc, char** argv) {
     ratioRow("first paint of a camera preview / djpeg", best(previewPaint) / best(djpeg), 0.15);
     ratioRow("full resolution available / djpeg", best(fullImage) / best(djpeg), 1.3);
     ratioRow("PNG full resolution / vips copy", best(pngFull) / best(vipsCopy), 1.3);
+    ratioRow("Adobe RGB fitted picture / untagged", best(taggedFitted) / best(fittedPicture), 1.05);
+    ratioRow("Adobe RGB full resolution / untagged", best(taggedFull) / best(fullImage), 1.15);
     std::printf("peak memory of one view above rest: %.1f MB = %.2f x the decoded RGB picture "
                 "(%.1f MB)   target <= 2.50   %s\n",
                 peakMb, peakMb / decodedMb, decodedMb,

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QPromise>
+#include <QThread>
 #include <QtConcurrent/qtconcurrenttask.h>
 #include <cmath>
 
@@ -26,8 +27,10 @@ DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
         options.twoThreads = twoThreads;
         auto picture =
             std::make_shared<const imaging::Image>(imaging::loadImage(nativePath, options));
-        // The same pixels, not a copy, unless the monitor needs them converted.
-        QImage shown = widgets::ToQImage(platform::forMonitor(picture));
+        // The same pixels, not a copy, unless the monitor needs them converted: then on every
+        // core, as the fitted picture is already on screen and the user waits for this one.
+        QImage shown =
+            widgets::ToQImage(platform::forMonitor(picture, QThread::idealThreadCount()));
         return DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}, false};
     } catch (const imaging::ImagingError& error) {
         return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false};

@@ -6,11 +6,12 @@
 
 namespace vistorn::platform {
 
-std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture) {
+std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture,
+                                                 int threads) {
     if (!picture || !DisplayProfile::managed())
         return picture;
     try {
-        return imaging::toProfile(picture, DisplayProfile::monitor());
+        return imaging::toProfile(picture, DisplayProfile::monitor(), threads);
     } catch (const imaging::ImagingError&) {
         return picture; // no memory for a converted copy: the file's numbers still show
     }

@@ -10,8 +10,10 @@
 namespace vistorn::platform {
 
 // The picture as the monitor should get its numbers; the same picture, uncopied, when
-// colour management is off or nothing needs converting. Safe on any thread.
-std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture);
+// colour management is off or nothing needs converting. Safe on any thread; `threads`
+// splits a large picture's rows between that many threads.
+std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture,
+                                                 int threads = 1);
 imaging::Image forMonitor(imaging::Image picture);
 
 // The picture in sRGB, what a page or a thumbnail file gets whatever the monitor.
