@@ -5,56 +5,31 @@ namespace vistorn {
 using imaging::LosslessTransform;
 
 EditStep EditStep::Turn(int quarterTurns) {
-    EditStep step;
-    step.kind = Kind::Turn;
-    step.quarterTurns = ((quarterTurns % 4) + 4) % 4;
-    return step;
+    return {.kind = Kind::Turn, .quarterTurns = ((quarterTurns % 4) + 4) % 4};
 }
 
 EditStep EditStep::Flip(bool horizontal) {
-    EditStep step;
-    step.kind = Kind::Flip;
-    step.horizontal = horizontal;
-    return step;
+    return {.kind = Kind::Flip, .horizontal = horizontal};
 }
 
 EditStep EditStep::Crop(int x, int y, int width, int height) {
-    EditStep step;
-    step.kind = Kind::Crop;
-    step.x = x;
-    step.y = y;
-    step.width = width;
-    step.height = height;
-    return step;
+    return {.kind = Kind::Crop, .x = x, .y = y, .width = width, .height = height};
 }
 
 EditStep EditStep::Gamma(double gamma) {
-    EditStep step;
-    step.kind = Kind::Gamma;
-    step.amount = gamma;
-    return step;
+    return {.kind = Kind::Gamma, .amount = gamma};
 }
 
 EditStep EditStep::Equalize() {
-    EditStep step;
-    step.kind = Kind::Equalize;
-    return step;
+    return {.kind = Kind::Equalize};
 }
 
 EditStep EditStep::Resample(int width, int height, imaging::Filter filter) {
-    EditStep step;
-    step.kind = Kind::Resample;
-    step.width = width;
-    step.height = height;
-    step.filter = filter;
-    return step;
+    return {.kind = Kind::Resample, .width = width, .height = height, .filter = filter};
 }
 
 EditStep EditStep::FreeRotate(double degrees) {
-    EditStep step;
-    step.kind = Kind::FreeRotate;
-    step.amount = degrees;
-    return step;
+    return {.kind = Kind::FreeRotate, .amount = degrees};
 }
 
 void EditRecord::Add(const EditStep& step) {
