@@ -78,6 +78,9 @@ int tiffStoredDepth(std::span<const std::uint8_t> tiff, int fallback) {
         }
         if (photometric == 3)
             return paletteDepth(bitsPerSample);
+        // A header may claim any count; beyond what a decoder takes, it tells nothing.
+        if (samples < 1 || samples > 64 || bitsPerSample < 1 || bitsPerSample > 64)
+            return fallback;
         return samples * bitsPerSample;
     } catch (const ImagingError&) {
         return fallback;
