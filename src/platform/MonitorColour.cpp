@@ -6,34 +6,41 @@
 
 namespace vistorn::platform {
 
+namespace {
+
+// Converts in place; without memory for the work the file's numbers still show.
+void convertInPlace(imaging::Image& picture, const imaging::IccProfile& into) {
+    try {
+        imaging::toProfileInPlace(picture, into);
+    } catch (const imaging::ImagingError&) {
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture,
                                                  int threads) {
-    if (!picture || !DisplayProfile::managed())
+    // The switch and the profile of one moment.
+    const DisplayProfile::State display = DisplayProfile::state();
+    if (!picture || !display.managed)
         return picture;
     try {
-        return imaging::toProfile(picture, DisplayProfile::monitor(), threads);
+        return imaging::toProfile(picture, display.monitor, threads);
     } catch (const imaging::ImagingError&) {
-        return picture; // no memory for a converted copy: the file's numbers still show
+        return picture;
     }
 }
 
 imaging::Image forMonitor(imaging::Image picture) {
-    if (!DisplayProfile::managed())
-        return picture;
-    try {
-        imaging::toProfileInPlace(picture, DisplayProfile::monitor());
-    } catch (const imaging::ImagingError&) {
-    }
+    const DisplayProfile::State display = DisplayProfile::state();
+    if (display.managed)
+        convertInPlace(picture, display.monitor);
     return picture;
 }
 
 imaging::Image forSrgb(imaging::Image picture) {
-    if (!DisplayProfile::managed())
-        return picture;
-    try {
-        imaging::toProfileInPlace(picture, nullptr);
-    } catch (const imaging::ImagingError&) {
-    }
+    if (DisplayProfile::managed())
+        convertInPlace(picture, nullptr);
     return picture;
 }
 

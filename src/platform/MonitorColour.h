@@ -16,7 +16,7 @@ std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::
                                                  int threads = 1);
 imaging::Image forMonitor(imaging::Image picture);
 
-// The picture in sRGB, what a page or a thumbnail file gets whatever the monitor.
+// The picture in sRGB, what a page gets whatever the monitor.
 imaging::Image forSrgb(imaging::Image picture);
 
 } // namespace vistorn::platform

@@ -254,7 +254,9 @@ void KvImageCache::Commit(ThumbnailJobs::Result& result) {
     }
     if (index >= 0) {
         Strip->setItemSource(index, result.written ? job.thumb : job.imagePath);
-        Strip->setItemImage(index, widgets::ToQImage(platform::forMonitor(result.made.image)));
+        // The result is done with after this: its picture is converted where it lies.
+        Strip->setItemImage(index,
+                            widgets::ToQImage(platform::forMonitor(std::move(result.made.image))));
         Q_EMIT thumbnailMade(index);
     }
     Q_EMIT progress(finished, queued);
