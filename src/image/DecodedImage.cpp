@@ -19,18 +19,27 @@ namespace vistorn {
 
 namespace {
 
-DecodedImage decodeFull(const std::string& nativePath, bool twoThreads) {
+// With `converter`, the decode runs on this thread alone and the converter, helped by a
+// thread that waits for this one, converts rows for the monitor as they come.
+DecodedImage decodeFull(const std::string& nativePath, bool twoThreads,
+                        const std::shared_ptr<imaging::ConvertWhileDecoding>& converter = {}) {
+    if (converter)
+        converter->started();
+    const imaging::RowListenerEnd ending(converter.get()); // a waiting helper goes on
     try {
         bool truncated = false;
         imaging::LoadOptions options;
         options.truncated = &truncated; // a file cut short shows what it holds
         options.twoThreads = twoThreads;
+        options.rowListener = converter.get();
         auto picture =
             std::make_shared<const imaging::Image>(imaging::loadImage(nativePath, options));
-        // The same pixels, not a copy, unless the monitor needs them converted: then on every
-        // core, as the fitted picture is already on screen and the user waits for this one.
+        // The same pixels, not a copy, unless the monitor needs them converted: then what is
+        // left on every core, as the fitted picture is already on screen and the user waits.
+        const int threads = QThread::idealThreadCount();
         QImage shown =
-            widgets::ToQImage(platform::forMonitor(picture, QThread::idealThreadCount()));
+            widgets::ToQImage(converter ? platform::forMonitor(*converter, picture, threads)
+                                        : platform::forMonitor(picture, threads));
         return DecodedImage{std::move(picture), {}, truncated, std::move(shown), false, {}, false};
     } catch (const imaging::ImagingError& error) {
         return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false};
@@ -123,8 +132,9 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         }
         // Both decodes read the whole file, so they run side by side, one thread each; the
         // fitted one is done first and shows while the full one goes on.
+        const auto converter = platform::forMonitorWhileDecoding();
         QFuture<DecodedImage> full =
-            QtConcurrent::task([native] { return decodeFull(native, false); })
+            QtConcurrent::task([native, converter] { return decodeFull(native, false, converter); })
                 .onThreadPool(*platform::BackgroundWork::instance().pool())
                 .withPriority(priority)
                 .spawn();
@@ -161,6 +171,9 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
             full.cancel();
             return;
         }
+        // This thread has nothing else to do until the full picture is in.
+        if (converter)
+            converter->help();
         promise.addResult(full.result());
     };
     return QtConcurrent::task(std::move(decode))

@@ -1,5 +1,6 @@
 #include "imaging/DisplayColour.h"
 
+#include "imaging/ColourConversion.h"
 #include "imaging/MatrixShaper.h"
 #include "imaging/ProfileRegistry.h"
 
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace vistorn::imaging {
-
-namespace {
-
-// Pairs of profiles whose conversions are kept before the memory starts again.
-constexpr std::size_t kMaxConversions = 32;
-
-enum class Layout { Rgb, Rgba, GreyRamp };
 
 // One way from a source profile to a monitor's for one layout of pixels: a Little CMS
 // transform for colour, or a table of 256 levels for grey pixels and for colour pixels in a
@@ -41,6 +35,13 @@ struct Conversion {
             cmsDeleteTransform(transform);
     }
 };
+
+namespace {
+
+// Pairs of profiles whose conversions are kept before the memory starts again.
+constexpr std::size_t kMaxConversions = 32;
+
+enum class Layout { Rgb, Rgba, GreyRamp };
 
 using Key = std::tuple<const ProfileFacts*, const ProfileFacts*, Layout>;
 
@@ -142,15 +143,15 @@ bool differ(const ProfileFacts& from, const ProfileFacts& to) {
 }
 
 // Rows `first` to `end` of `in` into `out`, which has the size and channels of `in` or is `in`.
-void applyRamp(const Image& in, Image& out, const std::array<std::uint8_t, 256>& ramp, int first,
-               int end) {
+void applyRamp(const PixelRows& in, Image& out, const std::array<std::uint8_t, 256>& ramp,
+               int first, int end) {
     // Alpha, the last of two or four channels, keeps its value.
-    const int channels = in.channels();
-    const int colours = in.hasAlpha() ? channels - 1 : channels;
+    const int channels = in.channels;
+    const int colours = channels == 2 || channels == 4 ? channels - 1 : channels;
     for (int y = first; y < end; ++y) {
-        const std::uint8_t* p = in.row(y);
+        const std::uint8_t* p = in.data + in.stride * std::size_t(y);
         std::uint8_t* q = out.row(y);
-        for (int x = 0; x < in.width(); ++x, p += channels, q += channels) {
+        for (int x = 0; x < in.width; ++x, p += channels, q += channels) {
             for (int c = 0; c < colours; ++c)
                 q[c] = ramp[p[c]];
             if (colours < channels)
@@ -172,52 +173,69 @@ std::shared_ptr<const Conversion> conversionOf(const Image& in,
     return conversion->ready ? conversion : nullptr;
 }
 
-// Rows `first` to `end`, as applyRamp takes them: row by row, so a row stays in cache
-// between reading and writing; in place, the formats on both sides have the same size.
-void convertRows(const Image& in, Image& out, const Conversion& conversion, int first, int end) {
-    if (conversion.fast) {
-        for (int y = first; y < end; ++y)
-            conversion.fast->convertRow(in.row(y), out.row(y), in.width(), in.channels());
-    } else if (!conversion.transform) {
-        applyRamp(in, out, conversion.ramp, first, end);
-    } else {
-        const auto inStride = cmsUInt32Number(in.stride());
-        const auto outStride = cmsUInt32Number(out.stride());
-        for (int y = first; y < end; ++y)
-            cmsDoTransformLineStride(conversion.transform, in.row(y), out.row(y),
-                                     cmsUInt32Number(in.width()), 1, inStride, outStride, 0, 0);
-    }
-}
-
-// The whole picture in bands of rows, one per thread, the calling one taking the first.
-void convert(const Image& in, Image& out, const Conversion& conversion,
-             const std::shared_ptr<const ProfileFacts>& to, int threads) {
-    // Below this many pixels a band is not worth a thread.
-    constexpr std::int64_t kPixelsPerThread = 1'000'000;
-    const std::int64_t pixels = std::int64_t(in.width()) * in.height();
-    const int bands = int(std::clamp<std::int64_t>(
-        std::min<std::int64_t>(threads, pixels / kPixelsPerThread), 1, in.height()));
-    std::vector<std::thread> helpers;
-    std::vector<std::pair<int, int>> leftOver; // bands no thread could be started for
-    for (int band = 1; band < bands; ++band) {
-        const int first = in.height() * band / bands, end = in.height() * (band + 1) / bands;
-        try {
-            helpers.emplace_back([&in, &out, &conversion, first, end] {
-                convertRows(in, out, conversion, first, end);
-            });
-        } catch (const std::system_error&) {
-            leftOver.emplace_back(first, end);
-        }
-    }
-    convertRows(in, out, conversion, 0, in.height() / bands);
-    for (const auto& [first, end] : leftOver)
-        convertRows(in, out, conversion, first, end);
-    for (std::thread& helper : helpers)
-        helper.join();
-    out.setSourceProfile(to->srgb ? IccProfile() : to->bytes);
+void convert(const Image& in, Image& out, const Conversion& conversion, int threads) {
+    convertBands(in.rows(), out, conversion, 0, in.height(), threads);
+    out.setSourceProfile(convertedProfile(conversion));
 }
 
 } // namespace
+
+std::shared_ptr<const Conversion> conversionFor(const Image& picture, const IccProfile& monitor) {
+    return conversionOf(picture, monitorFacts(monitor));
+}
+
+IccProfile convertedProfile(const Conversion& conversion) {
+    return conversion.to->srgb ? IccProfile() : conversion.to->bytes;
+}
+
+// Row by row, so a row stays in cache between reading and writing; in place, the formats on
+// both sides have the same size.
+void convertRows(const PixelRows& in, Image& out, const Conversion& conversion, int first,
+                 int end) {
+    const auto rowOf = [&in](int y) { return in.data + in.stride * std::size_t(y); };
+    if (conversion.fast) {
+        for (int y = first; y < end; ++y)
+            conversion.fast->convertRow(rowOf(y), out.row(y), in.width, in.channels);
+    } else if (!conversion.transform) {
+        applyRamp(in, out, conversion.ramp, first, end);
+    } else {
+        const auto inStride = cmsUInt32Number(in.stride);
+        const auto outStride = cmsUInt32Number(out.stride());
+        for (int y = first; y < end; ++y)
+            cmsDoTransformLineStride(conversion.transform, rowOf(y), out.row(y),
+                                     cmsUInt32Number(in.width), 1, inStride, outStride, 0, 0);
+    }
+}
+
+void convertBands(const PixelRows& in, Image& out, const Conversion& conversion, int first, int end,
+                  int threads) {
+    // Below this many pixels a band is not worth a thread.
+    constexpr std::int64_t kPixelsPerThread = 1'000'000;
+    const int rows = end - first;
+    if (rows <= 0)
+        return;
+    const std::int64_t pixels = std::int64_t(in.width) * rows;
+    const int bands = int(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(threads, pixels / kPixelsPerThread), 1, rows));
+    const auto bandStart = [first, rows, bands](int band) { return first + rows * band / bands; };
+    std::vector<std::thread> helpers;
+    std::vector<int> leftOver; // bands no thread could be started for
+    for (int band = 1; band < bands; ++band) {
+        try {
+            helpers.emplace_back(
+                [&in, &out, &conversion, from = bandStart(band), to = bandStart(band + 1)] {
+                    convertRows(in, out, conversion, from, to);
+                });
+        } catch (const std::system_error&) {
+            leftOver.push_back(band);
+        }
+    }
+    convertRows(in, out, conversion, first, bandStart(1));
+    for (const int band : leftOver)
+        convertRows(in, out, conversion, bandStart(band), bandStart(band + 1));
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 bool isSrgb(const IccProfile& profile) {
     return profileFacts(profile)->srgb;
@@ -230,9 +248,8 @@ bool needsConversion(const Image& picture, const IccProfile& monitor) {
 }
 
 void toProfileInPlace(Image& picture, const IccProfile& monitor, int threads) {
-    const auto to = monitorFacts(monitor);
-    if (const auto conversion = conversionOf(picture, to))
-        convert(picture, picture, *conversion, to, threads);
+    if (const auto conversion = conversionFor(picture, monitor))
+        convert(picture, picture, *conversion, threads);
 }
 
 Image toProfile(Image picture, const IccProfile& monitor, int threads) {
@@ -244,14 +261,13 @@ std::shared_ptr<const Image> toProfile(const std::shared_ptr<const Image>& pictu
                                        const IccProfile& monitor, int threads) {
     if (!picture)
         return picture;
-    const auto to = monitorFacts(monitor);
-    const auto conversion = conversionOf(*picture, to);
+    const auto conversion = conversionFor(*picture, monitor);
     if (!conversion)
         return picture;
     auto converted = std::make_shared<Image>(
         picture->withSameMetadata(picture->width(), picture->height(), picture->channels()));
     converted->setSourceDepth(picture->sourceDepth());
-    convert(*picture, *converted, *conversion, to, threads);
+    convert(*picture, *converted, *conversion, threads);
     return converted;
 }
 

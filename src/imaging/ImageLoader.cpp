@@ -46,7 +46,8 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         if (minWidth > 0)
             return decodeJpegResampled(bytes, minWidth, minHeight, options.filter,
                                        options.truncated, options.twoThreads);
-        return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads);
+        return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads,
+                          options.rowListener);
     } catch (const ImagingError& error) {
         if (error.kind() != ImagingError::Kind::UnsupportedFormat)
             throw;

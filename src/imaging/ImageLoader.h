@@ -2,6 +2,7 @@
 
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
+#include "imaging/RowListener.h"
 
 #include <cstdint>
 #include <span>
@@ -24,6 +25,9 @@ struct LoadOptions {
     // When given, a JPEG or PNG file that ends early gives what could be decoded (the rest
     // left plain) and sets it to true, instead of failing.
     bool* truncated = nullptr;
+    // When given, a full-size JPEG decode runs on the calling thread and tells it of its rows
+    // as they are done; other decodes tell it nothing. The caller still calls its end().
+    RowListener* rowListener = nullptr;
 };
 
 // Loads an image file by its content; the extension is only a hint. Throws ImagingError.

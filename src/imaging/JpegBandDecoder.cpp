@@ -33,6 +33,7 @@ struct RowJob {
     bool toTheEnd = false; // a file cut short still gives every row, the missing part plain
     std::atomic<int> rows{0};
     std::atomic<bool> abandon{false};
+    RowListener* listener = nullptr; // told of the rows as the reader is
 };
 
 // The reader's end of RowJob::rows: waits until `needed` rows are there.
@@ -86,8 +87,11 @@ void decodeRows(std::span<const std::uint8_t> jpeg, Image* image, RowJob* job,
         jpeg_read_scanlines(&info, &row, 1);
         const int done = int(info.output_scanline);
         job->rows.store(done, std::memory_order_release);
-        if (done % 16 == 0 || done == last)
+        if (done % 16 == 0 || done == last) {
             job->rows.notify_all(); // a few wake-ups a band, not one a row
+            if (job->listener)
+                job->listener->rowsDone(done);
+        }
     }
     result->truncated = errors.truncated;
     jpeg_abort_decompress(&info);
@@ -174,6 +178,16 @@ std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpe
     decoder.join();
     check(result, truncated);
     return resampled;
+}
+
+void decodeJpegTellingRows(std::span<const std::uint8_t> jpeg, Image& image, RowListener& listener,
+                           bool* truncated) {
+    RowJob job;
+    job.toTheEnd = truncated != nullptr;
+    job.listener = &listener;
+    BandResult result;
+    decodeRows(jpeg, &image, &job, &result);
+    check(result, truncated);
 }
 
 bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated) {

@@ -2,6 +2,7 @@
 
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
+#include "imaging/RowListener.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,12 @@ namespace vistorn::imaging {
 // one core) and nothing was decoded; throws ImagingError(Corrupt) for damaged data, and for
 // data that ends early unless `truncated` is given, which is then set instead.
 bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated = nullptr);
+
+// Decodes a JPEG at full size on the calling thread into `image`, which has that size, and
+// tells `listener` of the rows as they are done; errors as decodeJpegInBands. Does not call
+// begin() or end().
+void decodeJpegTellingRows(std::span<const std::uint8_t> jpeg, Image& image, RowListener& listener,
+                           bool* truncated = nullptr);
 
 // Decodes a JPEG at the DCT scale `scaleNum` / `scaleDenom` into `decoded`, which has the
 // scaled size, and resamples it to width × height with `filter` on the calling thread while

@@ -188,7 +188,7 @@ FileBytes readJpegHead(const std::string& path, JpegHeader* header) {
 }
 
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated,
-                 bool twoThreads) {
+                 bool twoThreads, RowListener* listener) {
     const JpegHeader header = readJpegHeader(jpeg);
     checkPixelLimit(header.width, header.height);
     if (header.components == 4)
@@ -199,13 +199,19 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
     const int height = TJSCALED(header.height, scale);
     const bool grey = header.components == 1;
     Image image(width, height, grey ? 1 : 3);
-    const bool fullSize = scale.num == scale.denom;
-    if (!(fullSize && twoThreads && decodeJpegInBands(jpeg, image, truncated)))
-        decodeInOnePass(jpeg, image, fullSize, truncated);
+    // Known before the rows, for a listener that converts them as they come.
     image.setSourceDepth(8 * header.components);
     image.metadata() = readJpegMetadata(jpeg);
     image.setOrientation(readExifOrientation(image.metadata().exif));
     image.setSourceProfile(sourceProfileFrom(image.metadata().icc));
+    const bool fullSize = scale.num == scale.denom;
+    const RowListenerEnd ending(listener); // after the picture, so before it can go
+    if (fullSize && listener) {
+        listener->begin(image);
+        decodeJpegTellingRows(jpeg, image, *listener, truncated);
+    } else if (!(fullSize && twoThreads && decodeJpegInBands(jpeg, image, truncated))) {
+        decodeInOnePass(jpeg, image, fullSize, truncated);
+    }
     return image;
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/FileBytes.h"
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
+#include "imaging/RowListener.h"
 
 #include <cstdint>
 #include <span>
@@ -34,8 +35,11 @@ FileBytes readJpegHead(const std::string& path, JpegHeader* header = nullptr);
 // come along; the EXIF orientation is reported but not applied. A file that ends early
 // fails, unless `truncated` is given: then the rows that could be decoded are kept and it
 // is set to true. A large full-size decode uses two threads unless `twoThreads` is false.
+// A full-size decode with a `listener` runs on the calling thread alone and tells it of
+// every band of rows (RowListener); it has ended listening when this returns or throws.
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHeight = 0,
-                 bool* truncated = nullptr, bool twoThreads = true);
+                 bool* truncated = nullptr, bool twoThreads = true,
+                 RowListener* listener = nullptr);
 
 // decodeJpeg straight to width × height: decoded at the smallest DCT scale that covers that
 // size, then resampled with `filter`. With `twoThreads`, a large reduced decode is resampled

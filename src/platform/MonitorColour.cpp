@@ -38,6 +38,23 @@ imaging::Image forMonitor(imaging::Image picture) {
     return picture;
 }
 
+std::shared_ptr<imaging::ConvertWhileDecoding> forMonitorWhileDecoding() {
+    const DisplayProfile::State display = DisplayProfile::state();
+    if (!display.managed)
+        return nullptr;
+    return std::make_shared<imaging::ConvertWhileDecoding>(display.monitor);
+}
+
+std::shared_ptr<const imaging::Image> forMonitor(imaging::ConvertWhileDecoding& converter,
+                                                 std::shared_ptr<const imaging::Image> picture,
+                                                 int threads) {
+    try {
+        return converter.finish(picture, threads);
+    } catch (const imaging::ImagingError&) {
+        return picture;
+    }
+}
+
 imaging::Image forSrgb(imaging::Image picture) {
     if (DisplayProfile::managed())
         convertInPlace(picture, nullptr);

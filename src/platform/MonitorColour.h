@@ -3,6 +3,7 @@
 // profile the file gave them into the monitor's, as DisplayProfile says, unless the user
 // turned colour management off. The picture kept for editing and saving is never touched.
 
+#include "imaging/ConvertWhileDecoding.h"
 #include "imaging/Image.h"
 
 #include <memory>
@@ -15,6 +16,15 @@ namespace vistorn::platform {
 std::shared_ptr<const imaging::Image> forMonitor(std::shared_ptr<const imaging::Image> picture,
                                                  int threads = 1);
 imaging::Image forMonitor(imaging::Image picture);
+
+// A converter into the monitor's profile of this moment that works alongside a decode
+// (ConvertWhileDecoding): its finish() then gives what forMonitor would. Null when colour
+// management is off.
+std::shared_ptr<imaging::ConvertWhileDecoding> forMonitorWhileDecoding();
+// What such a converter made of the decoded `picture`, as forMonitor gives it.
+std::shared_ptr<const imaging::Image> forMonitor(imaging::ConvertWhileDecoding& converter,
+                                                 std::shared_ptr<const imaging::Image> picture,
+                                                 int threads);
 
 // The picture in sRGB, what a page gets whatever the monitor.
 imaging::Image forSrgb(imaging::Image picture);
