@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vistorn::imaging {
 
 namespace {
@@ -84,29 +88,6 @@ std::vector<std::uint8_t> probeColours() {
     return colours;
 }
 
-template <int Channels>
-void convertPixels(const std::uint8_t* in, std::uint8_t* out, int width,
-                   const std::array<std::array<std::int32_t, 256>, 3>& linear,
-                   const std::array<std::int32_t, 9>& m,
-                   const std::array<std::vector<std::uint8_t>, 3>& encode, int one) {
-    const std::uint8_t* encodeR = encode[0].data();
-    const std::uint8_t* encodeG = encode[1].data();
-    const std::uint8_t* encodeB = encode[2].data();
-    const std::int32_t half = one / 2;
-    for (int x = 0; x < width; ++x, in += Channels, out += Channels) {
-        const std::int32_t r = linear[0][in[0]], g = linear[1][in[1]], b = linear[2][in[2]];
-        const std::uint8_t alpha = Channels == 4 ? in[Channels - 1] : 0;
-        const std::int32_t outR = (m[0] * r + m[1] * g + m[2] * b + half) >> 14;
-        const std::int32_t outG = (m[3] * r + m[4] * g + m[5] * b + half) >> 14;
-        const std::int32_t outB = (m[6] * r + m[7] * g + m[8] * b + half) >> 14;
-        out[0] = encodeR[std::clamp(outR, 0, one)];
-        out[1] = encodeG[std::clamp(outG, 0, one)];
-        out[2] = encodeB[std::clamp(outB, 0, one)];
-        if constexpr (Channels == 4)
-            out[3] = alpha;
-    }
-}
-
 } // namespace
 
 std::unique_ptr<const MatrixShaper>
@@ -118,16 +99,17 @@ MatrixShaper::make(const ProfileFacts* from, const ProfileFacts* to, cmsHTRANSFO
     if (!invert(target.colorants, toTarget))
         return nullptr;
     std::unique_ptr<MatrixShaper> fast(new MatrixShaper);
+    std::array<std::int32_t, 9> matrix{};
     for (std::size_t r = 0; r < 3; ++r) {
         double weight = 0;
         for (std::size_t c = 0; c < 3; ++c) {
             double sum = 0;
             for (std::size_t k = 0; k < 3; ++k)
                 sum += toTarget[r][k] * source.colorants[k][c];
-            fast->matrix_[r * 3 + c] = std::int32_t(std::lround(sum * kOne));
+            matrix[r * 3 + c] = std::int32_t(std::lround(sum * kOne));
             weight += std::abs(sum);
         }
-        // Three products of 2^14 × 2^14 × weight must stay within 32 bits.
+        // Three products of 2^14 × 2^14 × weight, and their sum, must stay within 32 bits.
         if (weight > 7)
             return nullptr;
     }
@@ -135,8 +117,11 @@ MatrixShaper::make(const ProfileFacts* from, const ProfileFacts* to, cmsHTRANSFO
         for (int v = 0; v < 256; ++v) {
             const double light =
                 cmsEvalToneCurveFloat(source.curves[c], cmsFloat32Number(v / 255.0));
-            fast->linear_[c][std::size_t(v)] =
-                std::int32_t(std::lround(std::clamp(light, 0.0, 1.0) * kOne));
+            const auto linear = std::int32_t(std::lround(std::clamp(light, 0.0, 1.0) * kOne));
+            // The rounding of the final shift rides on the first channel's share.
+            for (std::size_t r = 0; r < 3; ++r)
+                fast->contribution_[c][std::size_t(v)].out[r] =
+                    matrix[r * 3 + c] * linear + (c == 0 ? kOne / 2 : 0);
         }
         cmsToneCurve* reverse = cmsReverseToneCurve(target.curves[c]);
         if (!reverse)
@@ -161,12 +146,46 @@ MatrixShaper::make(const ProfileFacts* from, const ProfileFacts* to, cmsHTRANSFO
     return fast;
 }
 
+template <int Channels>
+void MatrixShaper::convertPixels(const std::uint8_t* in, std::uint8_t* out, int width) const {
+    const std::uint8_t* encode[3] = {encode_[0].data(), encode_[1].data(), encode_[2].data()};
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(kOne);
+#endif
+    for (int x = 0; x < width; ++x, in += Channels, out += Channels) {
+        const Contribution& r = contribution_[0][in[0]];
+        const Contribution& g = contribution_[1][in[1]];
+        const Contribution& b = contribution_[2][in[2]];
+        const std::uint8_t alpha = Channels == 4 ? in[Channels - 1] : 0;
+#if defined(__SSE2__)
+        // The three sums at once, narrowed with saturation and clamped to 0 … kOne.
+        __m128i light = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&r)),
+                                      _mm_load_si128(reinterpret_cast<const __m128i*>(&g)));
+        light = _mm_add_epi32(light, _mm_load_si128(reinterpret_cast<const __m128i*>(&b)));
+        light = _mm_packs_epi32(_mm_srai_epi32(light, kShift), zero);
+        light = _mm_min_epi16(_mm_max_epi16(light, zero), one);
+        const auto low = std::uint64_t(_mm_cvtsi128_si64(light));
+        out[0] = encode[0][low & 0xFFFF];
+        out[1] = encode[1][(low >> 16) & 0xFFFF];
+        out[2] = encode[2][(low >> 32) & 0xFFFF];
+#else
+        for (std::size_t c = 0; c < 3; ++c) {
+            const std::int32_t light = (r.out[c] + g.out[c] + b.out[c]) >> kShift;
+            out[c] = encode[c][std::clamp(light, 0, kOne)];
+        }
+#endif
+        if constexpr (Channels == 4)
+            out[3] = alpha;
+    }
+}
+
 void MatrixShaper::convertRow(const std::uint8_t* in, std::uint8_t* out, int width,
                               int channels) const {
     if (channels == 4)
-        convertPixels<4>(in, out, width, linear_, matrix_, encode_, kOne);
+        convertPixels<4>(in, out, width);
     else
-        convertPixels<3>(in, out, width, linear_, matrix_, encode_, kOne);
+        convertPixels<3>(in, out, width);
 }
 
 } // namespace vistorn::imaging

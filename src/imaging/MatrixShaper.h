@@ -27,9 +27,16 @@ public:
 
 private:
     MatrixShaper() = default;
-    static constexpr int kOne = 1 << 14; // linear light 1.0 in the fixed-point numbers
-    std::array<std::array<std::int32_t, 256>, 3> linear_{};
-    std::array<std::int32_t, 9> matrix_{};
+    template <int Channels>
+    void convertPixels(const std::uint8_t* in, std::uint8_t* out, int width) const;
+    static constexpr int kShift = 14;
+    static constexpr int kOne = 1 << kShift; // linear light 1.0 in the fixed-point numbers
+    // What a level of one input channel adds to each output channel's linear light (scaled
+    // by kOne), the matrix already applied: a pixel is then three loads and two additions.
+    struct alignas(16) Contribution {
+        std::array<std::int32_t, 4> out{};
+    };
+    std::array<std::array<Contribution, 256>, 3> contribution_{};
     std::array<std::vector<std::uint8_t>, 3> encode_; // kOne + 1 entries each
 };
 
