@@ -3,6 +3,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/FileBytes.h"
 #include "imaging/FormatSniffer.h"
+#include "imaging/HeifColour.h"
 #include "imaging/IcoCodec.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
@@ -119,9 +120,14 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
         image.setSourceDepth(8 * image.channels());
         return image;
     }
+    case ImageFormat::Heif: {
+        Image image = vipsDecode(bytes, format);
+        if (image.metadata().icc.empty())
+            image.setSourceProfile(heifSourceProfile(bytes, image.isGrey()));
+        return image;
+    }
     case ImageFormat::Jpeg2000:
     case ImageFormat::WebP:
-    case ImageFormat::Heif:
     case ImageFormat::Jxl:
         return vipsDecode(bytes, format);
     case ImageFormat::Unknown:

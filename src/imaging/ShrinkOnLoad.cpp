@@ -3,6 +3,7 @@
 #include "imaging/FileBytes.h"
 #include "imaging/Geometry.h"
 #include "imaging/HeaderFacts.h"
+#include "imaging/HeifColour.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
@@ -95,6 +96,8 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
             image.setSourceProfile(sourceProfileFrom(icc));
         else if (ownColourSpace && format == ImageFormat::Png)
             image.setSourceProfile(pngSourceProfile(bytes, image.isGrey()));
+        else if (ownColourSpace && format == ImageFormat::Heif)
+            image.setSourceProfile(heifSourceProfile(bytes, image.isGrey()));
         image = resample(image, target.width, target.height, options.filter);
         image.setSourceDepth(8 * image.channels());
         return image;
