@@ -148,7 +148,7 @@ bool takeOwnership(int fd, const struct stat& old) {
 // Replaces `target` by a renamed temporary file. False, with nothing changed, when the new
 // file could not get the old one's owner and group.
 bool replaceByRename(const std::string& target, const struct stat* old,
-                     std::span<const std::uint8_t> bytes, const std::string& shown) {
+                     std::span<const std::uint8_t> bytes, const std::string& shown, Flush flush) {
     TemporaryFile temporary(target, shown);
     writeAll(temporary.fd(), bytes, shown);
     if (old && !takeOwnership(temporary.fd(), *old))
@@ -156,14 +156,15 @@ bool replaceByRename(const std::string& target, const struct stat* old,
     // After fchown, which clears set-user-ID and set-group-ID bits.
     if (::fchmod(temporary.fd(), permissionsFor(target)) != 0)
         failWrite(shown, errno);
-    if (::fsync(temporary.fd()) != 0)
+    if (flush == Flush::ToDisk && ::fsync(temporary.fd()) != 0)
         failWrite(shown, errno);
     if (!temporary.closeFile())
         failWrite(shown, errno);
     if (::rename(temporary.path().c_str(), target.c_str()) != 0)
         failWrite(shown, errno);
     temporary.markCommitted();
-    syncFolder(folderOf(target));
+    if (flush == Flush::ToDisk)
+        syncFolder(folderOf(target));
     return true;
 }
 
@@ -231,7 +232,8 @@ void writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
 
 } // namespace
 
-void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         Flush flush) {
     const std::string target = resolveLinks(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -249,7 +251,7 @@ void writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         writeInPlace(target, bytes, path);
         return;
     }
-    if (!replaceByRename(target, exists ? &existing : nullptr, bytes, path))
+    if (!replaceByRename(target, exists ? &existing : nullptr, bytes, path, flush))
         writeInPlace(target, bytes, path);
 }
 

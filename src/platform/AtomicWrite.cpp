@@ -6,8 +6,9 @@
 
 namespace vistorn::platform {
 
-void writeFileAtomically(const QString& path, std::span<const std::uint8_t> bytes) {
-    imaging::writeFileAtomically(nativePath(path), bytes);
+void writeFileAtomically(const QString& path, std::span<const std::uint8_t> bytes,
+                         imaging::Flush flush) {
+    imaging::writeFileAtomically(nativePath(path), bytes, flush);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

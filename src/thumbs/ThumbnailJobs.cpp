@@ -27,7 +27,8 @@ QString WriteThumb(const QString& thumb, const Thumbnail& made) {
     // The subfolder may have been removed behind the cache's back.
     QDir().mkpath(QFileInfo(thumb).path());
     try {
-        platform::writeFileAtomically(thumb, made.bytes);
+        // A thumbnail cut short by a crash is found by its size and made again.
+        platform::writeFileAtomically(thumb, made.bytes, imaging::Flush::ToKernel);
         return {};
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
