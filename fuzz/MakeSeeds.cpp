@@ -1,6 +1,7 @@
 // Writes a small seed corpus for every fuzz target into the folder given as argument:
 // tiny images in each layout the encoders produce, plus hand-made variants they never
-// produce (run-length BMP and TGA, DCX).
+// produce (run-length BMP and TGA, DCX), and tiny animations by the tests' writers.
+#include "AnimationFixtures.h"
 #include "imaging/Imaging.h"
 
 #include <cstdio>
@@ -71,6 +72,47 @@ void writeTextSeeds(const fs::path& root) {
               "-1\nx\n0\n0\n-5\n99999999999\n/p/=0\n/q/=0\n/p/=2\n=7\n/r/=-3\n\n%%\n/q/=-9\n");
 }
 
+// Tiny animations that take each path of the animation decoder: GIF disposals, local
+// palettes, interlacing and a frame past the screen; WebP blending and disposal, lossless
+// and lossy; APNG in each pixel layout, with and without a still image before the frames.
+void writeAnimationSeeds(const fs::path& folder) {
+    using namespace vistorn::imaging::testing;
+    GifAnimation gif{6, 5, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}}, 0, {}};
+    gif.frames.push_back(gifFrame(0, 0, 6, 5, 0, 1, {1, 1, 2, 2}));
+    gif.frames.push_back(gifFrame(2, 1, 3, 3, 2, 3, {0, 0, 1, 1}));
+    gif.frames.back().transparent = 3;
+    gif.frames.back().disposal = 3;
+    gif.frames.back().interlaced = true;
+    gif.frames.push_back(gifFrame(4, 3, 4, 4, 1));
+    gif.frames.back().palette = {{255, 255, 0}, {0, 255, 255}};
+    gif.frames.back().disposal = 2;
+    write(folder, "disposals.gif", writeGif(gif));
+    gif.loop = -1;
+    gif.screenWidth = gif.screenHeight = 0;
+    write(folder, "no-screen.gif", writeGif(gif));
+
+    const Image holed = solid(4, 4, {0, 0, 255, 255}, {1, 1, 2, 2});
+    write(folder, "blend.webp",
+          writeWebp({6,
+                     6,
+                     2,
+                     {{0, 0, solid(6, 6, {255, 0, 0, 255}), 50, false, false},
+                      {2, 2, holed, 70, true, true},
+                      {0, 2, holed, 90, false, false}}}));
+    write(folder, "lossy.webp",
+          encodeWebp({pattern(8, 8, 4, 256), pattern(8, 8, 4, 16)}, {40, 60}, 0, 50));
+
+    const std::vector<ApngFrame> frames{{0, 0, solid(5, 4, {255, 0, 0, 255}), 1, 10, 0, 0},
+                                        {1, 1, holed, 1, 0, 1, 1},
+                                        {2, 0, solid(3, 2, {0, 255, 0, 128}), 3, 100, 2, 1}};
+    for (const auto& [name, pixels] : {std::pair{"rgba8.png", ApngPixels::Rgba8},
+                                       {"rgba16.png", ApngPixels::Rgba16},
+                                       {"palette.png", ApngPixels::Palette}})
+        write(folder, name, writeApng({5, 4, 0, pixels, {}, frames, 16}));
+    write(folder, "still-first.png",
+          writeApng({5, 4, 3, ApngPixels::Rgba8, solid(5, 4, {9, 9, 9, 255}), frames, 32}));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,5 +154,6 @@ int main(int argc, char** argv) {
     dcx.insert(dcx.end(), page.begin(), page.end());
     write(root / "pcx_dcx", "page.dcx", dcx);
     writeTextSeeds(root);
+    writeAnimationSeeds(root / "animation");
     return 0;
 }
