@@ -17,10 +17,15 @@ struct ThumbnailBox {
     int width = 1;
     int height = 1;
     Filter filter = Filter::Lanczos3;
+    // Take a JPEG's own camera preview (its EXIF thumbnail or a larger one) when it is at least
+    // the fitted size, has the picture's proportions and the file was not changed long after
+    // the photo was taken (an editor may have left a stale preview behind).
+    bool cameraPreview = false;
 };
 
 // The image file at `path` decoded at reduced size where its format allows, turned upright by
-// its EXIF orientation, fitted into the box (never enlarged) and converted to sRGB. It carries no
+// its EXIF orientation, fitted into the box (never enlarged) and converted to sRGB. With
+// `cameraPreview`, a preview that fits is used instead of the picture. It carries no
 // metadata, so no orientation tag can turn it a second time. Throws ImagingError.
 Image decodeThumbnail(const std::string& path, const ThumbnailBox& box);
 

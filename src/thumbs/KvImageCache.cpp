@@ -212,6 +212,7 @@ QString KvImageCache::GetThumb(const QString& imagePath, int itemIndex) {
     job.height = ThumbHeight;
     job.quality = ThumbQuality;
     job.otherFilter = Strip ? ImagingFilter(Strip->filter()) : imaging::Filter::Linear;
+    job.cameraPreview = CameraThumbnails;
     job.writtenMark = mark;
     ++queued;
     jobs->Queue(std::move(job));

@@ -75,6 +75,8 @@ void KvImageGroup::Attach(widgets::ImageView* view, widgets::ThumbStrip* thumbSt
                           KvImageEn* image) {
     viewer = view;
     strip = thumbStrip;
+    if (strip)
+        strip->setCameraPreviews(CameraThumbnails);
     if (!CacheFolder.isEmpty()) {
         cache = new KvImageCache(CacheFolder, strip, this);
         connect(cache, &KvImageCache::progress, this, [this] { resumeThumbs(); });
@@ -106,6 +108,20 @@ void KvImageGroup::SetThumbSettings(int width, int height, int, int quality) {
         cache->ThumbQuality = ThumbQuality;
     }
     layOutStrip();
+}
+
+void KvImageGroup::SetCameraThumbnails(bool use, bool remakeCache) {
+    CameraThumbnails = use;
+    if (strip)
+        strip->setCameraPreviews(use);
+    if (!cache || cache->CameraThumbnails == use)
+        return;
+    cache->CameraThumbnails = use;
+    // Turned off because a preview was stale: the thumbnails made from previews go too.
+    if (remakeCache && !use) {
+        cache->Clear();
+        OpenFolder(Folder);
+    }
 }
 
 void KvImageGroup::layOutStrip() {

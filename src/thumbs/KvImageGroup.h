@@ -38,6 +38,9 @@ public:
     void ApplyThumbSettings(int width, int height, const QString& font, int maxCacheSize,
                             int quality);
     void SetThumbFont(const QString& font);
+    // Whether JPEG thumbnails may come from their camera's preview. Turning it off with
+    // `remakeCache` empties the cache and fills the folder again, so no stale preview stays.
+    void SetCameraThumbnails(bool use, bool remakeCache);
     // Lists the images of `folder` ("" for none) into the strip; none is current afterwards.
     // Their thumbnails are requested afterwards, from the event loop (Filling).
     void OpenFolder(const QString& folder, bool subfolders = false);

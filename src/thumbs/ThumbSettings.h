@@ -27,6 +27,8 @@ struct ThumbSettings {
     int ThumbWidth;
     int ThumbHeight;
     int ThumbQuality;
+    // A JPEG's thumbnail may come from the preview its camera stored (app.inf CameraThumbnails).
+    bool CameraThumbnails = true;
 };
 
 } // namespace vistorn

@@ -79,8 +79,9 @@ void ThumbnailJobs::Queue(Job job) {
             if (state->stopped || state->generation != wanted)
                 return;
             Arrived arrived{sequence, {job, {}, false, 0, 0}};
-            arrived.result.made = MakeThumbnail(job.imagePath, job.width, job.height, job.quality,
-                                                QFileInfo(job.name).suffix(), job.otherFilter);
+            arrived.result.made =
+                MakeThumbnail(job.imagePath, job.width, job.height, job.quality,
+                              QFileInfo(job.name).suffix(), job.otherFilter, job.cameraPreview);
             if (!arrived.result.made.ok() || job.thumb.isEmpty()) {
                 deliver(std::move(arrived));
                 return;

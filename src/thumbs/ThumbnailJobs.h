@@ -37,6 +37,7 @@ public:
         int height = 96;
         int quality = 1;
         imaging::Filter otherFilter = imaging::Filter::Linear;
+        bool cameraPreview = false;
         quint64 writtenMark = 0; // KvImageCache::FileWritten's mark when it was queued
     };
     struct Result {

@@ -42,13 +42,14 @@ QString ThumbExtension(const QString& imageExtension) {
 }
 
 Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
-                        const QString& extension, imaging::Filter otherFilter) {
+                        const QString& extension, imaging::Filter otherFilter, bool cameraPreview) {
     Thumbnail made;
     made.extension = ThumbExtension(extension);
     try {
         // The strip's own loads decode through the same call, so both show the same picture.
-        made.image = imaging::decodeThumbnail(platform::nativePath(path),
-                                              {width, height, ThumbFilter(quality, otherFilter)});
+        made.image = imaging::decodeThumbnail(
+            platform::nativePath(path),
+            {width, height, ThumbFilter(quality, otherFilter), cameraPreview});
         if (quality < 2)
             made.image = imaging::sharpen(made.image, SharpenIntensity, width > 160 ? 3 : 2);
         try {

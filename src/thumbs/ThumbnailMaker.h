@@ -30,9 +30,11 @@ imaging::Filter ThumbFilter(int quality, imaging::Filter other);
 QString ThumbExtension(const QString& imageExtension);
 
 // Decodes `path` fitted into width x height (at least 1 x 1), sharpens when quality is below 2
-// and encodes it by ThumbExtension(extension) (JPEG at quality 88, smoothing 0).
+// and encodes it by ThumbExtension(extension) (JPEG at quality 88, smoothing 0). With
+// `cameraPreview`, a JPEG's own preview may stand for it (imaging::ThumbnailBox).
 Thumbnail MakeThumbnail(const QString& path, int width, int height, int quality,
                         const QString& extension,
-                        imaging::Filter otherFilter = imaging::Filter::Linear);
+                        imaging::Filter otherFilter = imaging::Filter::Linear,
+                        bool cameraPreview = false);
 
 } // namespace vistorn

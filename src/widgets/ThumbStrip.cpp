@@ -43,6 +43,7 @@ struct ThumbStrip::Private {
 
     int selected = -1;
     QSize thumbSize{120, 90};
+    bool cameraPreviews = false;
     int bottomGap = 18;
     StripLook look;
     ThumbStrip::Filter filter = ThumbStrip::Filter::Lanczos;
@@ -61,7 +62,7 @@ struct ThumbStrip::Private {
     }
 
     imaging::ThumbnailBox thumbnailBox() const {
-        return {thumbSize.width(), thumbSize.height(), engineFilter(filter)};
+        return {thumbSize.width(), thumbSize.height(), engineFilter(filter), cameraPreviews};
     }
 
     void updateScrollBars() {
@@ -322,6 +323,14 @@ void ThumbStrip::setFilter(Filter filter) {
     if (filter == d->filter)
         return;
     d->filter = filter;
+    d->loader.setBox(d->thumbnailBox());
+    viewport()->update();
+}
+
+void ThumbStrip::setCameraPreviews(bool use) {
+    if (use == d->cameraPreviews)
+        return;
+    d->cameraPreviews = use;
     d->loader.setBox(d->thumbnailBox());
     viewport()->update();
 }

@@ -71,6 +71,8 @@ public:
     void setStripColor(const QColor& color);
     void setThumbColor(const QColor& color);
     void setFilter(Filter filter);
+    // Whether a JPEG's own camera preview may stand for it (imaging::ThumbnailBox).
+    void setCameraPreviews(bool use);
     Filter filter() const;
     void setFrameColor(const QColor& color);
     // A line drawn around each picture; an invalid colour for none.

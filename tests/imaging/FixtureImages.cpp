@@ -155,7 +155,8 @@ std::vector<std::uint8_t> exifWithOrientation(int orientation, bool bigEndian) {
 }
 
 std::vector<std::uint8_t> exifWithThumbnail(int orientation,
-                                            const std::vector<std::uint8_t>& thumbnail) {
+                                            const std::vector<std::uint8_t>& thumbnail,
+                                            const char* dateTime) {
     std::vector<std::uint8_t> exif{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
     auto u16 = [&exif](int v) {
         exif.push_back(std::uint8_t(v));
@@ -165,10 +166,10 @@ std::vector<std::uint8_t> exifWithThumbnail(int orientation,
         u16(int(v & 0xFFFF));
         u16(int(v >> 16));
     };
-    auto entry = [&](int tag, int type, std::uint32_t value) {
+    auto entry = [&](int tag, int type, std::uint32_t value, std::uint32_t count = 1) {
         u16(tag);
         u16(type);
-        u32(1);
+        u32(count);
         if (type == 3) { // a SHORT sits in the first half of the value field
             u16(int(value));
             u16(0);
@@ -176,14 +177,22 @@ std::vector<std::uint8_t> exifWithThumbnail(int orientation,
             u32(value);
         }
     };
-    // Offsets count from the TIFF header: the first directory at 8 holds one entry and
-    // ends at 26, where the second holds three and ends at 68, where the JPEG starts.
-    u16(1);
+    // Offsets count from the TIFF header: the first directory at 8 (orientation and, when
+    // given, the date stored right after it), then the second with the JPEG after it.
+    const std::uint32_t entries = dateTime ? 2 : 1;
+    const std::uint32_t firstEnd = 8 + 2 + 12 * entries + 4;
+    const std::uint32_t second = firstEnd + (dateTime ? 20 : 0);
+    const std::uint32_t jpegAt = second + 2 + 3 * 12 + 4;
+    u16(int(entries));
     entry(0x0112, 3, std::uint32_t(orientation));
-    u32(26);
+    if (dateTime)
+        entry(0x0132, 2, firstEnd, 20);
+    u32(second);
+    if (dateTime)
+        exif.insert(exif.end(), dateTime, dateTime + 20); // with its NUL
     u16(3);
     entry(0x0103, 3, 6); // JPEG compressed
-    entry(0x0201, 4, 68);
+    entry(0x0201, 4, jpegAt);
     entry(0x0202, 4, std::uint32_t(thumbnail.size()));
     u32(0);
     exif.insert(exif.end(), thumbnail.begin(), thumbnail.end());

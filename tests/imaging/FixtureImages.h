@@ -66,8 +66,10 @@ bool haveTool(const std::string& name);
 // A minimal EXIF block ("Exif\0\0" + TIFF) with only an orientation tag.
 std::vector<std::uint8_t> exifWithOrientation(int orientation, bool bigEndian = false);
 // The same with `thumbnail` (a JPEG file's bytes) as its embedded preview, the way cameras
-// store it: a second directory that points at the JPEG.
+// store it: a second directory that points at the JPEG. `dateTime` ("YYYY:MM:DD HH:MM:SS"),
+// when given, is stored as the first directory's DateTime.
 std::vector<std::uint8_t> exifWithThumbnail(int orientation,
-                                            const std::vector<std::uint8_t>& thumbnail);
+                                            const std::vector<std::uint8_t>& thumbnail,
+                                            const char* dateTime = nullptr);
 
 } // namespace vistorn::imaging::testing
