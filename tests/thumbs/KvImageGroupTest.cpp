@@ -1,9 +1,11 @@
 #include "thumbs/KvImageGroup.h"
 
+#include "FixtureImages.h"
 #include "RecordingPrompter.h"
 #include "TempFolder.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/RenameNoReplace.h"
 #include "platform/NativeNames.h"
 #include "thumbs/KvImageCache.h"
@@ -375,6 +377,30 @@ TEST_F(KvImageGroupTest, AThumbnailSizeChangedBetweenRunsRemakesTheCache) {
     openAndFill(pictures.path());
     EXPECT_EQ(made.count(), 0);
     EXPECT_EQ(strip.itemSource(0), cached("wide.png"));
+}
+
+// A photo whose camera preview differs from it, as one an editor left stale: the preview
+// makes the thumbnail until the switch is turned off, which remakes it from the photo.
+TEST_F(KvImageGroupTest, TurningCameraThumbnailsOffRemakesThemFromThePhotos) {
+    imaging::Image photo(1200, 800, 3);
+    std::fill(photo.data(), photo.data() + photo.byteCount(), std::uint8_t(200));
+    imaging::Image preview(160, 107, 3);
+    std::fill(preview.data(), preview.data() + preview.byteCount(), std::uint8_t(40));
+    photo.metadata().exif =
+        imaging::testing::exifWithThumbnail(1, imaging::encodeJpeg(preview, {}));
+    imaging::saveImage(photo, pictures.file("photo.jpg").toStdString());
+    group->SetThumbSettings(96, 96, 100000000, 1);
+
+    openAndFill(pictures.path());
+    EXPECT_NEAR(greyOf(cached("photo.jpg")), 40, 3);
+    group->SetCameraThumbnails(false, true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !group->Filling(); }, 30000));
+    EXPECT_NEAR(greyOf(cached("photo.jpg")), 200, 3);
+    // Turned on again, the photo's own thumbnail stands: nothing is remade.
+    QSignalSpy made(group->Cache(), &KvImageCache::thumbnailMade);
+    group->SetCameraThumbnails(true, true);
+    openAndFill(pictures.path());
+    EXPECT_EQ(made.count(), 0);
 }
 
 } // namespace
