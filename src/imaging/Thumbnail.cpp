@@ -8,10 +8,12 @@
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
+#include "imaging/SharedThumbnails.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "imaging/SourceProfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <optional>
 #include <sys/stat.h>
@@ -76,13 +78,52 @@ std::optional<Image> cameraPreview(const std::string& path, const ThumbnailBox& 
     }
 }
 
+bool sameProportions(int width, int height, int otherWidth, int otherHeight) {
+    const double a = double(width) * otherHeight;
+    const double b = double(height) * otherWidth;
+    return std::abs(a - b) <= 0.02 * std::max(a, b);
+}
+
+// A thumbnail another program made of a JPEG photo, fitted into the box, when it is at least
+// that big and upright like the picture shown.
+std::optional<Image> sharedThumbnail(const std::string& path, const ThumbnailBox& box) {
+    if (!haveSharedThumbnails())
+        return std::nullopt;
+    const std::optional<ImageHeader> header = peekImage(path);
+    if (!header || header->format != ImageFormat::Jpeg || header->width <= 0 || header->height <= 0)
+        return std::nullopt;
+    // Other programs store a picture's own numbers, unconverted: only an sRGB photo's
+    // thumbnail is in the colours ours would be made in.
+    try {
+        if (sourceProfileFrom(readJpegMetadata(readJpegHead(path)).icc))
+            return std::nullopt;
+    } catch (const ImagingError&) {
+        return std::nullopt;
+    }
+    const bool sideways = header->orientation >= 5 && header->orientation <= 8;
+    const int shownWidth = sideways ? header->height : header->width;
+    const int shownHeight = sideways ? header->width : header->height;
+    const Size fitted = fitInto(shownWidth, shownHeight, box.width, box.height);
+    std::optional<Image> thumbnail = loadSharedThumbnail(path, fitted.width, fitted.height);
+    if (!thumbnail ||
+        !sameProportions(thumbnail->width(), thumbnail->height(), shownWidth, shownHeight))
+        return std::nullopt;
+    const IccProfile profile = thumbnail->sourceProfile();
+    Image image = thumbnail->width() == fitted.width && thumbnail->height() == fitted.height
+                      ? std::move(*thumbnail)
+                      : resample(*thumbnail, fitted.width, fitted.height, box.filter);
+    image.setSourceProfile(profile);
+    return image;
+}
+
 } // namespace
 
 Image decodeThumbnail(const std::string& path, const ThumbnailBox& box) {
     const ThumbnailBox fitted{std::max(1, box.width), std::max(1, box.height), box.filter,
                               box.cameraPreview};
-    std::optional<Image> preview =
-        fitted.cameraPreview ? cameraPreview(path, fitted) : std::nullopt;
+    std::optional<Image> preview = sharedThumbnail(path, fitted);
+    if (!preview && fitted.cameraPreview)
+        preview = cameraPreview(path, fitted);
     Image image;
     if (preview) {
         image = std::move(*preview);

@@ -25,7 +25,9 @@ struct ThumbnailBox {
 
 // The image file at `path` decoded at reduced size where its format allows, turned upright by
 // its EXIF orientation, fitted into the box (never enlarged) and converted to sRGB. With
-// `cameraPreview`, a preview that fits is used instead of the picture. It carries no
+// `cameraPreview`, a preview that fits is used instead of the picture. A thumbnail another
+// program made of the same version of the file (SharedThumbnails) that is big enough is used
+// before either. It carries no
 // metadata, so no orientation tag can turn it a second time. Throws ImagingError.
 Image decodeThumbnail(const std::string& path, const ThumbnailBox& box);
 

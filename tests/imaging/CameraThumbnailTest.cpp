@@ -1,16 +1,23 @@
-// A thumbnail may come from the preview a camera stored in its JPEG, but only where that
-// preview can stand for the picture: big enough, the same shape, and not left behind by an
-// editor that changed the picture later. The photo's date comes from its EXIF block.
+// A thumbnail may come from the preview a camera stored in its JPEG, or from one another
+// program made, but only where it can stand for the picture: big enough, the same shape,
+// made of this version of the file (a preview is judged by the photo's EXIF date against the
+// file's last change) and in the colours ours would have.
 #include "FixtureImages.h"
 #include "imaging/ExifDate.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/SharedThumbnails.h"
+#include "imaging/SourceProfile.h"
 #include "imaging/Thumbnail.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -144,6 +151,69 @@ TEST(CameraThumbnail, UsedOnlyWhereItCanStandForThePicture) {
             << "centre " << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
         EXPECT_TRUE(thumbnail.metadata().exif.empty());
     }
+}
+
+// Thumbnails other programs made, by the freedesktop.org standard: used when they name this
+// file and this version of it, are big enough and the photo is sRGB.
+TEST(SharedThumbnail, UsedOnlyForThisVersionOfThisFile) {
+    const testing::TempDir dir;
+    const std::string cache = dir.file("cache");
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    struct Case {
+        const char* name;
+        const char* folder;
+        int width, height;
+        bool otherUri, otherTime, tagged;
+        int box;
+        bool expectShared;
+    };
+    const Case cases[] = {
+        {"this file", "normal", 128, 85, false, false, false, 96, true},
+        {"a larger one for a larger box", "large", 256, 171, false, false, false, 200, true},
+        {"too small for the box", "normal", 128, 85, false, false, false, 200, false},
+        {"made of an older version", "normal", 128, 85, false, true, false, 96, false},
+        {"naming another file", "normal", 128, 85, true, false, false, 96, false},
+        {"of a photo in Adobe RGB", "normal", 128, 85, false, false, true, 96, false},
+        {"of another shape", "normal", 128, 128, false, false, false, 96, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(cache);
+        Image photo = solid(1200, 800, 220, 20, 20);
+        if (c.tagged)
+            photo.metadata().icc =
+                *rgbProfile({0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 563.0 / 256);
+        const std::string path = dir.file("photo.jpg");
+        saveImage(photo, path, {});
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        const std::string uri = thumbnailUri(c.otherUri ? dir.file("other.jpg") : path);
+        const std::string mtime = std::to_string(status.st_mtime - (c.otherTime ? 60 : 0));
+        Image thumbnail = solid(c.width, c.height, 20, 20, 220);
+        const auto text = [](const std::string& keyword, const std::string& value) {
+            PngTextChunk chunk{"tEXt", {keyword.begin(), keyword.end()}};
+            chunk.data.push_back(0);
+            chunk.data.insert(chunk.data.end(), value.begin(), value.end());
+            return chunk;
+        };
+        thumbnail.metadata().pngText = {text("Thumb::URI", uri), text("Thumb::MTime", mtime)};
+        gchar* md5 = g_compute_checksum_for_string(G_CHECKSUM_MD5, thumbnailUri(path).c_str(), -1);
+        const std::string folder = cache + "/thumbnails/" + c.folder;
+        std::filesystem::create_directories(folder);
+        saveImage(thumbnail, folder + "/" + md5 + ".png", {});
+        g_free(md5);
+
+        const Image made = decodeThumbnail(path, {c.box, c.box, Filter::Lanczos3, false});
+        EXPECT_EQ(made.width(), c.box);
+        const std::uint8_t* centre = made.pixel(made.width() / 2, made.height() / 2);
+        EXPECT_EQ(centre[2] > centre[0], c.expectShared);
+    }
+    if (before)
+        ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace
