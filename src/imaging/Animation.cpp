@@ -1,6 +1,7 @@
 #include "imaging/Animation.h"
 
 #include "imaging/AnimationFormats.h"
+#include "imaging/AnimationSource.h"
 #include "imaging/FileBytes.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/ImagingError.h"
@@ -18,14 +19,15 @@ bool canAnimate(ImageFormat format) {
     return format == ImageFormat::Gif || format == ImageFormat::WebP || format == ImageFormat::Png;
 }
 
-std::unique_ptr<AnimationDecoder> openAnimation(FileBytes bytes) {
-    switch (sniffFormat(bytes, "")) {
+std::unique_ptr<AnimationDecoder> openAnimation(ImageFormat format,
+                                                std::unique_ptr<AnimationSource> source) {
+    switch (format) {
     case ImageFormat::Gif:
-        return openGifAnimation(std::move(bytes));
+        return openGifAnimation(std::move(source));
     case ImageFormat::WebP:
-        return openWebpAnimation(std::move(bytes));
+        return openWebpAnimation(source->readAll());
     case ImageFormat::Png:
-        return openPngAnimation(std::move(bytes));
+        return openPngAnimation(std::move(source));
     default:
         return nullptr;
     }
@@ -38,13 +40,16 @@ int shownDelayMs(int storedMs) noexcept {
 }
 
 std::unique_ptr<AnimationDecoder> AnimationDecoder::open(const std::string& path) {
-    if (!canAnimate(sniffFormat(readFileStart(path, kSignatureBytes), "")))
+    const ImageFormat format = sniffFormat(readFileStart(path, kSignatureBytes), "");
+    if (!canAnimate(format))
         return nullptr;
-    return openAnimation(readFileBytes(path));
+    return openAnimation(format, AnimationSource::fromFile(path));
 }
 
 std::unique_ptr<AnimationDecoder> AnimationDecoder::open(std::vector<std::uint8_t> bytes) {
-    return openAnimation(FileBytes(bytes.begin(), bytes.end()));
+    FileBytes held(bytes.begin(), bytes.end());
+    const ImageFormat format = sniffFormat(held, "");
+    return openAnimation(format, AnimationSource::fromMemory(std::move(held)));
 }
 
 AnimationDecoder::AnimationDecoder(int width, int height, int frameCount, int loopCount)
@@ -67,6 +72,7 @@ bool AnimationDecoder::next(AnimationFrame& frame) {
         note_ = "Frame " + std::to_string(nextIndex_ + 1) + " is damaged: " + error.what();
         return false;
     }
+    frame.canvas.setSourceProfile(sourceProfile_);
     frame.delayMs = delayMs;
     frame.index = nextIndex_++;
     return true;

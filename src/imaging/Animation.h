@@ -24,7 +24,9 @@ int shownDelayMs(int storedMs) noexcept;
 
 // Decodes an animation frame by frame, sequentially: rewind() starts again from the first
 // frame. The canvas starts transparent and the background colour a file names is ignored,
-// as browsers do. A decoder holds the file's bytes; it is used by one thread at a time.
+// as browsers do. A decoder opened on a path reads GIF and APNG from the file as frames are
+// decoded, holding only the current frame's data (WebP, whose library needs it whole, is read
+// at open); one opened on bytes holds them. It is used by one thread at a time.
 //
 // open() reads the file's structure only and decodes no pixels. It throws ImagingError when
 // the file cannot be read (CannotOpen), when an animation's canvas exceeds the pixel limit
@@ -54,6 +56,9 @@ public:
     int frameCount() const noexcept { return frameCount_; }
     // How many times to play the animation; 0 means forever.
     int loopCount() const noexcept { return loopCount_; }
+    // The profile the frames' numbers are in, as the still decoders read it (null for sRGB,
+    // and always for GIF); next() sets it on every frame's canvas.
+    const IccProfile& sourceProfile() const noexcept { return sourceProfile_; }
 
     // Composes the next frame into `frame` (its canvas is reused when it has the right
     // shape). False at the end of the animation, or when a frame is damaged or the file ends
@@ -68,6 +73,7 @@ public:
 
 protected:
     AnimationDecoder(int width, int height, int frameCount, int loopCount);
+    void setSourceProfile(IccProfile profile) noexcept { sourceProfile_ = std::move(profile); }
 
     // Composes frame `index`, copies the canvas into `out` and gives the frame's stored
     // delay. Throws ImagingError for a damaged frame; false when the file holds no more.
@@ -85,6 +91,7 @@ private:
     int nextIndex_ = 0;
     bool ended_ = false;
     std::string note_;
+    IccProfile sourceProfile_;
 };
 
 } // namespace vistorn::imaging

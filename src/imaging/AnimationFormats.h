@@ -1,16 +1,18 @@
 #pragma once
 // The decoders behind AnimationDecoder::open, one per format. Each returns null when the
-// bytes hold no animation, and keeps the bytes for as long as it decodes from them.
+// file holds no animation. GIF and APNG keep the source and read it as they decode; WebP
+// keeps the bytes.
 
 #include "imaging/Animation.h"
+#include "imaging/AnimationSource.h"
 #include "imaging/FileBytes.h"
 
 #include <memory>
 
 namespace vistorn::imaging {
 
-std::unique_ptr<AnimationDecoder> openGifAnimation(FileBytes bytes);
+std::unique_ptr<AnimationDecoder> openGifAnimation(std::unique_ptr<AnimationSource> source);
 std::unique_ptr<AnimationDecoder> openWebpAnimation(FileBytes bytes);
-std::unique_ptr<AnimationDecoder> openPngAnimation(FileBytes bytes);
+std::unique_ptr<AnimationDecoder> openPngAnimation(std::unique_ptr<AnimationSource> source);
 
 } // namespace vistorn::imaging

@@ -1,8 +1,8 @@
 // Animated GIF through giflib's record-by-record reader: one image is decoded per frame,
-// line by line, and drawn through its palette onto the canvas.
+// line by line, and drawn through its palette onto the canvas. giflib reads the source as it
+// goes, so only the frame being decoded passes through memory.
 #include "imaging/AnimationCanvas.h"
 #include "imaging/AnimationFormats.h"
-#include "imaging/ByteReader.h"
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
 
@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <gif_lib.h>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -38,20 +39,22 @@ struct GifLayout {
     int loopCount = 1;      // plays: no loop extension means once
 };
 
-void skipSubBlocks(ByteReader& in) {
+void skipSubBlocks(SourceReader& in) {
     for (std::uint8_t size = in.u8(); size != 0; size = in.u8())
         in.skip(size);
 }
 
-void readExtension(ByteReader& in, GifLayout& layout) {
+void readExtension(SourceReader& in, GifLayout& layout) {
     const std::uint8_t label = in.u8();
     std::uint8_t size = in.u8();
     if (label == 0xFF && size == 11) {
-        const auto name = in.take(11);
-        const std::string_view id(reinterpret_cast<const char*>(name.data()), 11);
+        std::array<std::uint8_t, 11> name{};
+        in.take(name.data(), name.size());
+        const std::string_view id(reinterpret_cast<const char*>(name.data()), name.size());
         size = in.u8();
         if ((id == "NETSCAPE2.0" || id == "ANIMEXTS1.0") && size == 3) {
-            const auto data = in.take(3);
+            std::array<std::uint8_t, 3> data{};
+            in.take(data.data(), data.size());
             if (data[0] == 1) {
                 // The stored count is of repeats after the first play; 0 repeats forever.
                 const int repeats = data[1] | (data[2] << 8);
@@ -64,9 +67,10 @@ void readExtension(ByteReader& in, GifLayout& layout) {
         in.skip(size);
 }
 
-GifLayout readLayout(std::span<const std::uint8_t> bytes) {
+// A pass over the file's blocks that reads it in order and keeps none of it.
+GifLayout readLayout(AnimationSource& source) {
     GifLayout layout;
-    ByteReader in(bytes);
+    SourceReader in(source);
     try {
         in.skip(6);
         layout.screenWidth = in.u16le();
@@ -77,7 +81,7 @@ GifLayout readLayout(std::span<const std::uint8_t> bytes) {
             in.skip(std::size_t(3) << ((flags & 7) + 1));
         while (true) {
             // Many writers leave out the trailer; a file that ends between blocks is whole.
-            if (in.remaining() == 0)
+            if (in.atEnd())
                 break;
             const std::uint8_t introducer = in.u8();
             if (introducer == 0x3B)
@@ -123,29 +127,29 @@ int interlacedRow(int line, int height) {
 
 class GifAnimation final : public AnimationDecoder {
 public:
-    GifAnimation(FileBytes bytes, const GifLayout& layout, int width, int height)
+    GifAnimation(std::unique_ptr<AnimationSource> source, const GifLayout& layout, int width,
+                 int height)
         : AnimationDecoder(width, height, layout.wholeFrames, layout.loopCount),
-          bytes_(std::move(bytes)), layout_(layout), canvas_(width, height) {
-        openReader();
+          source_(std::move(source)), layout_(layout), canvas_(width, height) {
+        if (!openReader())
+            giflibFailed(openError_);
     }
     ~GifAnimation() override { closeReader(); }
 
 private:
     static int read(GifFileType* gif, GifByteType* out, int count) {
+        // A file cut short reads short here, and giflib reports a failed read.
         auto* self = static_cast<GifAnimation*>(gif->UserData);
-        const std::size_t left = self->bytes_.size() - self->readAt_;
-        const std::size_t n = std::min(left, std::size_t(std::max(count, 0)));
-        std::memcpy(out, self->bytes_.data() + self->readAt_, n);
-        self->readAt_ += n;
-        return int(n);
+        return int(self->reader_->readSome(out, std::size_t(std::max(count, 0))));
     }
 
-    void openReader() {
-        readAt_ = 0;
-        int error = 0;
-        gif_ = DGifOpen(this, &GifAnimation::read, &error);
-        if (!gif_)
-            giflibFailed(error);
+    // False when the file no longer starts as a GIF (it changed since open); the error is
+    // kept for the next frame to report.
+    bool openReader() {
+        reader_.emplace(*source_);
+        openError_ = 0;
+        gif_ = DGifOpen(this, &GifAnimation::read, &openError_);
+        return gif_ != nullptr;
     }
 
     void closeReader() {
@@ -175,6 +179,8 @@ private:
         // The walk at open found where whole frames end; giflib is not asked past that.
         if (index >= layout_.wholeFrames)
             return false;
+        if (!gif_)
+            giflibFailed(openError_);
         GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         while (true) {
             GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -272,18 +278,19 @@ private:
         }
     }
 
-    FileBytes bytes_;
-    std::size_t readAt_ = 0;
+    std::unique_ptr<AnimationSource> source_;
+    std::optional<SourceReader> reader_; // from the start again at each rewind
     GifLayout layout_;
     AnimationCanvas canvas_;
     GifFileType* gif_ = nullptr;
+    int openError_ = 0;
     std::vector<GifPixelType> line_;
 };
 
 } // namespace
 
-std::unique_ptr<AnimationDecoder> openGifAnimation(FileBytes bytes) {
-    const GifLayout layout = readLayout(bytes);
+std::unique_ptr<AnimationDecoder> openGifAnimation(std::unique_ptr<AnimationSource> source) {
+    const GifLayout layout = readLayout(*source);
     // A single image is a still, even when a damaged file was meant to hold more.
     if (layout.wholeFrames + (layout.inFrame ? 1 : 0) < 2)
         return nullptr;
@@ -292,7 +299,7 @@ std::unique_ptr<AnimationDecoder> openGifAnimation(FileBytes bytes) {
     const int width = std::max(layout.screenWidth, layout.first.x + layout.first.width);
     const int height = std::max(layout.screenHeight, layout.first.y + layout.first.height);
     checkPixelLimit(width, height);
-    return std::make_unique<GifAnimation>(std::move(bytes), layout, width, height);
+    return std::make_unique<GifAnimation>(std::move(source), layout, width, height);
 }
 
 } // namespace vistorn::imaging

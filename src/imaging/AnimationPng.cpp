@@ -5,6 +5,7 @@
 #include "imaging/AnimationFormats.h"
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
+#include "imaging/SourceProfile.h"
 
 #include <algorithm>
 #include <array>
@@ -41,42 +42,60 @@ void putBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
         out.push_back(std::uint8_t(value >> shift));
 }
 
+// A chunk's place in the file; its data is read only when it is needed.
 struct Chunk {
-    std::string_view type;
-    std::span<const std::uint8_t> data;
-    std::size_t at = 0;   // where its length field starts
-    std::size_t next = 0; // where the chunk after it starts
-    bool is(std::string_view name) const { return type == name; }
+    std::array<char, 4> name{};
+    std::uint32_t length = 0;
+    std::uint64_t at = 0;   // where its length field starts
+    std::uint64_t next = 0; // where the chunk after it starts
+    std::string_view type() const { return {name.data(), name.size()}; }
+    bool is(std::string_view other) const { return type() == other; }
 };
 
-// The chunk that starts at `at`, or nothing when the file ends inside it.
-std::optional<Chunk> chunkAt(std::span<const std::uint8_t> png, std::size_t at) {
-    if (at > png.size() || png.size() - at < 12)
+// The chunk that starts at `at` in a file of `size` bytes, or nothing when the file ends
+// inside it.
+std::optional<Chunk> chunkAt(AnimationSource& source, std::uint64_t size, std::uint64_t at) {
+    if (at > size || size - at < 12)
         return std::nullopt;
-    const std::uint32_t length = be32(png.data() + at);
-    if (length > 0x7FFFFFFFu || length > png.size() - at - 12)
+    std::array<std::uint8_t, 8> head{};
+    if (source.readAt(at, head.data(), head.size()) != head.size())
         return std::nullopt;
-    return Chunk{{reinterpret_cast<const char*>(png.data() + at + 4), 4},
-                 png.subspan(at + 8, length),
-                 at,
-                 at + 12 + length};
+    const std::uint32_t length = be32(head.data());
+    if (length > 0x7FFFFFFFu || length > size - at - 12)
+        return std::nullopt;
+    Chunk chunk;
+    std::memcpy(chunk.name.data(), head.data() + 4, 4);
+    chunk.length = length;
+    chunk.at = at;
+    chunk.next = at + 12 + length;
+    return chunk;
 }
 
 // Whether a frame's data ends at `at`: at the end of the file or at the next frame's control
 // chunk or the end chunk, even one the file cuts short.
-bool endsFrame(std::span<const std::uint8_t> png, std::size_t at) {
-    if (at >= png.size())
+bool endsFrame(AnimationSource& source, std::uint64_t size, std::uint64_t at) {
+    if (at >= size)
         return true;
-    if (png.size() - at < 8)
+    std::array<char, 4> type{};
+    if (size - at < 8 ||
+        source.readAt(at + 4, reinterpret_cast<std::uint8_t*>(type.data()), 4) != 4)
         return false;
-    const std::string_view type(reinterpret_cast<const char*>(png.data() + at + 4), 4);
-    return type == "fcTL" || type == "IEND";
+    const std::string_view name(type.data(), 4);
+    return name == "fcTL" || name == "IEND";
 }
 
-void requireCrc(std::span<const std::uint8_t> png, const Chunk& chunk) {
-    const std::uint8_t* typeAt = png.data() + chunk.at + 4;
-    const auto crc = std::uint32_t(crc32_z(0, typeAt, 4 + chunk.data.size()));
-    if (crc != be32(typeAt + 4 + chunk.data.size()))
+// Appends the chunk's data to `out`, checking its checksum when asked.
+void appendData(AnimationSource& source, const Chunk& chunk, std::vector<std::uint8_t>& out,
+                bool checkCrc) {
+    const std::size_t from = out.size();
+    out.resize(from + chunk.length + 4);
+    if (source.readAt(chunk.at + 8, out.data() + from, chunk.length + 4) != chunk.length + 4)
+        damaged("The file ends inside it.");
+    const std::uint32_t stored = be32(out.data() + from + chunk.length);
+    out.resize(from + chunk.length);
+    const auto crc = crc32_z(crc32_z(0, reinterpret_cast<const Bytef*>(chunk.name.data()), 4),
+                             out.data() + from, chunk.length);
+    if (checkCrc && std::uint32_t(crc) != stored)
         damaged("A chunk's checksum does not match its data.");
 }
 
@@ -84,10 +103,12 @@ void requireCrc(std::span<const std::uint8_t> png, const Chunk& chunk) {
 struct ApngLayout {
     std::array<std::uint8_t, 13> header{};  // IHDR's data
     std::vector<std::uint8_t> sharedChunks; // chunks every frame's decode needs, whole
-    bool animated = false;                  // an acTL before the image data
+    std::vector<std::uint8_t> iccp;         // the embedded profile chunk's data
+    bool hasIccp = false;
+    bool animated = false; // an acTL before the image data
     std::uint32_t declaredFrames = 0;
     std::uint32_t plays = 0;
-    std::size_t firstFrameAt = 0; // the first fcTL
+    std::uint64_t firstFrameAt = 0; // the first fcTL
     bool defaultImageIsFrame = false;
     int wholeFrames = 0; // frames whose chunks all lie in the file
     int framesBegun = 0;
@@ -99,45 +120,65 @@ bool sharedWithFrames(std::string_view type) {
            type == "sRGB";
 }
 
-std::optional<ApngLayout> readLayout(std::span<const std::uint8_t> png) {
-    if (png.size() < 8 || !std::equal(kSignature.begin(), kSignature.end(), png.begin()))
+// No chunk that is shared, nor a profile, is anywhere near this; larger ones are damage, and
+// are left out rather than held.
+constexpr std::uint32_t kMaxSharedChunk = 64 * 1024;
+constexpr std::uint32_t kMaxProfileChunk = 16 * 1024 * 1024;
+
+// A pass over the chunks that reads only their heads and the few small chunks kept.
+std::optional<ApngLayout> readLayout(AnimationSource& source) {
+    const std::uint64_t size = source.size();
+    std::array<std::uint8_t, 8> signature{};
+    if (source.readAt(0, signature.data(), 8) != 8 || signature != kSignature)
         return std::nullopt;
-    const auto header = chunkAt(png, 8);
-    if (!header || !header->is("IHDR") || header->data.size() != 13)
+    const auto header = chunkAt(source, size, 8);
+    if (!header || !header->is("IHDR") || header->length != 13)
         return std::nullopt;
     ApngLayout layout;
-    std::copy(header->data.begin(), header->data.end(), layout.header.begin());
+    if (source.readAt(16, layout.header.data(), 13) != 13)
+        return std::nullopt;
     bool seenImageData = false;
-    std::size_t end = header->next; // past the last whole chunk
+    std::uint64_t end = header->next; // past the last whole chunk
     bool ended = false;
-    for (auto chunk = chunkAt(png, end); chunk; chunk = chunkAt(png, end)) {
+    std::vector<std::uint8_t> data;
+    for (auto chunk = chunkAt(source, size, end); chunk; chunk = chunkAt(source, size, end)) {
         end = chunk->next;
         if ((ended = chunk->is("IEND")))
             break;
         if (chunk->is("IDAT")) {
             seenImageData = true;
-        } else if (chunk->is("acTL") && !seenImageData && chunk->data.size() == 8) {
+        } else if (chunk->is("acTL") && !seenImageData && chunk->length == 8) {
+            data.clear();
+            appendData(source, *chunk, data, false);
             layout.animated = true;
-            layout.declaredFrames = be32(chunk->data.data());
-            layout.plays = be32(chunk->data.data() + 4);
+            layout.declaredFrames = be32(data.data());
+            layout.plays = be32(data.data() + 4);
         } else if (chunk->is("fcTL")) {
             if (layout.framesBegun++ == 0) {
                 layout.firstFrameAt = chunk->at;
                 layout.defaultImageIsFrame = !seenImageData;
             }
-        } else if (!seenImageData && sharedWithFrames(chunk->type)) {
-            layout.sharedChunks.insert(layout.sharedChunks.end(), png.begin() + chunk->at,
-                                       png.begin() + std::ptrdiff_t(chunk->next));
+        } else if (chunk->is("iCCP") && !seenImageData && !layout.hasIccp) {
+            layout.hasIccp = true;
+            if (chunk->length <= kMaxProfileChunk)
+                appendData(source, *chunk, layout.iccp, false);
+        } else if (!seenImageData && sharedWithFrames(chunk->type()) &&
+                   chunk->length <= kMaxSharedChunk) {
+            const std::size_t from = layout.sharedChunks.size();
+            layout.sharedChunks.resize(from + 12 + chunk->length);
+            if (source.readAt(chunk->at, layout.sharedChunks.data() + from, 12 + chunk->length) !=
+                12 + chunk->length)
+                layout.sharedChunks.resize(from);
         }
     }
     // A file may stop inside a chunk. Inside frame data, the last frame begun has lost the
     // rest of its data; inside the next frame's control chunk, that next frame is lost. A file
     // that merely lacks its end chunk may hold every frame whole, which their decodes tell.
     layout.wholeFrames = layout.framesBegun;
-    if (!ended && end != png.size()) {
-        if (!endsFrame(png, end))
+    if (!ended && end != size) {
+        if (!endsFrame(source, size, end))
             layout.wholeFrames = std::max(0, layout.framesBegun - 1);
-        else if (png[end + 4] == 'f')
+        else if (std::uint8_t type = 0; source.readAt(end + 4, &type, 1) == 1 && type == 'f')
             ++layout.framesBegun;
     }
     const auto declared = int(std::min<std::uint32_t>(layout.declaredFrames, 0x7FFFFFFF));
@@ -202,12 +243,60 @@ bool decodeToRgba(MemoryStream& stream, std::uint8_t* out, std::size_t stride, s
     return true;
 }
 
+// The profile an iCCP chunk holds (a name, a NUL, the method and zlib data); empty when it
+// does not inflate whole within a size no real profile reaches.
+std::vector<std::uint8_t> inflateProfile(const std::vector<std::uint8_t>& iccp) {
+    constexpr std::size_t kMaxProfile = 16 * 1024 * 1024;
+    const auto nul = std::find(iccp.begin(), iccp.end(), 0);
+    if (nul == iccp.end() || iccp.end() - nul < 2 || nul[1] != 0)
+        return {};
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    stream.next_in = const_cast<Bytef*>(iccp.data() + (nul - iccp.begin()) + 2);
+    stream.avail_in = uInt(iccp.end() - (nul + 2));
+    std::vector<std::uint8_t> profile;
+    int status = Z_OK;
+    while (status == Z_OK && profile.size() < kMaxProfile) {
+        const std::size_t from = profile.size();
+        profile.resize(std::min(kMaxProfile, from + 64 * 1024));
+        stream.next_out = profile.data() + from;
+        stream.avail_out = uInt(profile.size() - from);
+        status = inflate(&stream, Z_NO_FLUSH);
+        profile.resize(profile.size() - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return {};
+    return profile;
+}
+
+// As the still decoder reads it: the embedded profile, else the sRGB, cHRM and gAMA chunks.
+// The frames are RGB whatever the file stores, so a grey file's gamma goes on sRGB's
+// primaries, which give the same greys as a grey profile of that gamma.
+IccProfile profileOf(const ApngLayout& layout) {
+    if (layout.hasIccp)
+        return sourceProfileFrom(inflateProfile(layout.iccp));
+    const bool grey = (layout.header[9] & 2) == 0 && layout.header[9] != 3;
+    std::vector<std::uint8_t> png(kSignature.begin(), kSignature.end());
+    for (std::size_t at = 0; at + 12 <= layout.sharedChunks.size();) {
+        const std::size_t next = at + 12 + be32(layout.sharedChunks.data() + at);
+        const std::string_view type(reinterpret_cast<const char*>(&layout.sharedChunks[at + 4]), 4);
+        if (!(grey && type == "cHRM"))
+            png.insert(png.end(), layout.sharedChunks.begin() + std::ptrdiff_t(at),
+                       layout.sharedChunks.begin() + std::ptrdiff_t(next));
+        at = next;
+    }
+    return pngSourceProfile(png, false);
+}
+
 class PngAnimation final : public AnimationDecoder {
 public:
-    PngAnimation(FileBytes bytes, ApngLayout layout, int width, int height)
+    PngAnimation(std::unique_ptr<AnimationSource> source, ApngLayout layout, int width, int height)
         : AnimationDecoder(width, height, layout.wholeFrames,
                            int(std::min<std::uint32_t>(layout.plays, 0x7FFFFFFF))),
-          bytes_(std::move(bytes)), layout_(std::move(layout)), canvas_(width, height) {
+          source_(std::move(source)), layout_(std::move(layout)), canvas_(width, height) {
+        setSourceProfile(profileOf(layout_));
         restart();
     }
 
@@ -239,10 +328,11 @@ private:
     }
 
     Control readControl(const Chunk& chunk, int index) {
-        requireCrc(bytes_, chunk);
-        if (chunk.data.size() != 26)
+        if (chunk.length != 26)
             damaged("Its frame control chunk has the wrong size.");
-        const std::uint8_t* d = chunk.data.data();
+        std::vector<std::uint8_t> data;
+        appendData(*source_, chunk, data, true);
+        const std::uint8_t* d = data.data();
         requireSequence(d);
         const std::uint32_t w = be32(d + 4), h = be32(d + 8), x = be32(d + 12), y = be32(d + 16);
         if (w == 0 || h == 0 || std::uint64_t(x) + w > std::uint64_t(width()) ||
@@ -268,7 +358,8 @@ private:
 
     // A PNG of the frame alone: the header with the frame's size, the shared chunks, the
     // frame's data as one IDAT, and the end.
-    void buildFramePng(const Control& control, int index, std::size_t dataAt) {
+    void buildFramePng(const Control& control, int index, std::uint64_t size,
+                       std::uint64_t dataAt) {
         png_.clear();
         png_.insert(png_.end(), kSignature.begin(), kSignature.end());
         std::array<std::uint8_t, 13> header = layout_.header;
@@ -284,24 +375,26 @@ private:
         putBe32(png_, 0);
         png_.insert(png_.end(), {'I', 'D', 'A', 'T'});
         const bool fromImageData = index == 0 && layout_.defaultImageIsFrame;
-        std::size_t at = dataAt;
-        for (auto chunk = chunkAt(bytes_, at);; chunk = chunkAt(bytes_, at)) {
-            if (endsFrame(bytes_, at))
+        std::uint64_t at = dataAt;
+        for (auto chunk = chunkAt(*source_, size, at);; chunk = chunkAt(*source_, size, at)) {
+            if (endsFrame(*source_, size, at))
                 break; // whether the data is whole, libpng tells
             if (!chunk)
                 damaged("The file ends inside it.");
             at = chunk->next;
             if (fromImageData ? !chunk->is("IDAT") : !chunk->is("fdAT"))
                 continue; // other chunks, and the still image where it is no frame
-            requireCrc(bytes_, *chunk);
-            std::span<const std::uint8_t> data = chunk->data;
+            if (png_.size() + chunk->length > 0x7FFFFFFFu)
+                damaged("Its image data is too long.");
+            const std::size_t from = png_.size();
+            appendData(*source_, *chunk, png_, true);
             if (!fromImageData) {
-                if (data.size() < 4)
+                if (chunk->length < 4)
                     damaged("A frame data chunk is too short.");
-                requireSequence(data.data());
-                data = data.subspan(4);
+                requireSequence(png_.data() + from);
+                png_.erase(png_.begin() + std::ptrdiff_t(from),
+                           png_.begin() + std::ptrdiff_t(from + 4));
             }
-            png_.insert(png_.end(), data.begin(), data.end());
         }
         cursor_ = at;
         const std::size_t length = png_.size() - idatAt - 8;
@@ -326,11 +419,13 @@ private:
     bool composeNext(int index, Image& out, int& delayMs) override {
         if (index >= layout_.wholeFrames)
             return false;
-        const auto chunk = chunkAt(bytes_, cursor_);
+        // The size now: a file cut while it plays gives a damaged frame, not a read past its end.
+        const std::uint64_t size = source_->size();
+        const auto chunk = chunkAt(*source_, size, cursor_);
         if (!chunk || !chunk->is("fcTL"))
             damaged("Its frame control chunk is missing.");
         const Control control = readControl(*chunk, index);
-        buildFramePng(control, index, chunk->next);
+        buildFramePng(control, index, size, chunk->next);
 
         const std::size_t stride = std::size_t(control.rect.width) * 4;
         frame_.resize(stride * std::size_t(control.rect.height));
@@ -350,10 +445,10 @@ private:
         return true;
     }
 
-    FileBytes bytes_;
+    std::unique_ptr<AnimationSource> source_;
     ApngLayout layout_;
     AnimationCanvas canvas_;
-    std::size_t cursor_ = 0; // the next frame's fcTL
+    std::uint64_t cursor_ = 0; // the next frame's fcTL
     std::uint32_t nextSequence_ = 0;
     std::vector<std::uint8_t> png_;   // the frame as a PNG of its own
     std::vector<std::uint8_t> frame_; // its pixels, RGBA
@@ -361,14 +456,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<AnimationDecoder> openPngAnimation(FileBytes bytes) {
-    std::optional<ApngLayout> layout = readLayout(bytes);
+std::unique_ptr<AnimationDecoder> openPngAnimation(std::unique_ptr<AnimationSource> source) {
+    std::optional<ApngLayout> layout = readLayout(*source);
     if (!layout || !layout->animated || layout->framesBegun < 2)
         return nullptr;
     const std::uint32_t width = be32(layout->header.data());
     const std::uint32_t height = be32(layout->header.data() + 4);
     checkPixelLimit(width, height);
-    return std::make_unique<PngAnimation>(std::move(bytes), std::move(*layout), int(width),
+    return std::make_unique<PngAnimation>(std::move(source), std::move(*layout), int(width),
                                           int(height));
 }
 

@@ -1,11 +1,13 @@
 // Animated WebP through libwebp's WebPAnimDecoder, which blends and disposes the frames on
 // its own canvas; a file cut short is first trimmed to its whole chunks, which the
-// demuxer insists on.
+// demuxer insists on. The demuxer needs the whole file, so it is read at open and held on
+// the heap: a mapping would kill the process with SIGBUS if the file were cut while it plays.
 #include "imaging/AnimationCanvas.h"
 #include "imaging/AnimationFormats.h"
 #include "imaging/ByteReader.h"
 #include "imaging/ImagingError.h"
 #include "imaging/Limits.h"
+#include "imaging/SourceProfile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -68,13 +70,26 @@ AnimDecoderPointer newDecoder(const FileBytes& bytes) {
     return AnimDecoderPointer(WebPAnimDecoderNew(&data, &options));
 }
 
+// The profile of the file's ICCP chunk, as the still decoder reads it.
+IccProfile embeddedProfile(WebPAnimDecoder* decoder) {
+    const WebPDemuxer* demuxer = WebPAnimDecoderGetDemuxer(decoder);
+    WebPChunkIterator chunk;
+    if (!demuxer || !WebPDemuxGetChunk(demuxer, "ICCP", 1, &chunk))
+        return nullptr;
+    IccProfile profile = sourceProfileFrom({chunk.chunk.bytes, chunk.chunk.size});
+    WebPDemuxReleaseChunkIterator(&chunk);
+    return profile;
+}
+
 class WebpAnimation final : public AnimationDecoder {
 public:
     WebpAnimation(FileBytes bytes, AnimDecoderPointer decoder, const WebPAnimInfo& info,
                   int framesBegun)
         : AnimationDecoder(int(info.canvas_width), int(info.canvas_height), int(info.frame_count),
                            int(info.loop_count)),
-          bytes_(std::move(bytes)), decoder_(std::move(decoder)), framesBegun_(framesBegun) {}
+          bytes_(std::move(bytes)), decoder_(std::move(decoder)), framesBegun_(framesBegun) {
+        setSourceProfile(embeddedProfile(decoder_.get()));
+    }
 
 private:
     bool composeNext(int, Image& out, int& delayMs) override {
