@@ -1,6 +1,7 @@
 // Measures the image group filling the thumbnail strip and its on-disk cache: an empty
 // cache, then a valid one, against vipsthumbnail on the same files and cores in the same
-// run, and an empty cache again over the same photos carrying camera thumbnails; and, with
+// run, and an empty cache again over the same photos carrying camera thumbnails and over
+// the plain ones with thumbnails a file manager already made; and, with
 // --browse-memory, the peak memory of browsing a large folder. Prints figures; it asserts
 // nothing.
 //
@@ -11,9 +12,12 @@
 #include "ThumbsBenchSupport.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/SharedThumbnails.h"
+#include "imaging/ShrinkOnLoad.h"
 #include "thumbs/KvImageGroup.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +46,35 @@ std::vector<std::uint8_t> cameraExif(const imaging::Image& image) {
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
     return imaging::testing::exifWithThumbnail(1, imaging::encodeJpeg(thumbnail, {85, 0}),
                                                now.constData());
+}
+
+// Thumbnails of `files` as a file manager keeps them by the freedesktop.org standard, in
+// `cache`/thumbnails/normal: 128 pixels at most, named by the MD5 of the file's URI, with its
+// URI and modification time.
+void writeSharedThumbnails(const QStringList& files, const QString& cache) {
+    const QString folder = cache + QStringLiteral("thumbnails/normal/");
+    QDir().mkpath(folder);
+    onAllCores(int(files.size()), [&](int i) {
+        const std::string path = files.at(i).toStdString();
+        imaging::LoadOptions options;
+        options.maxWidth = options.maxHeight = 128;
+        imaging::Image thumbnail = imaging::loadImageShrunk(path, options);
+        const std::string uri = imaging::thumbnailUri(path);
+        const auto text = [](const std::string& keyword, const std::string& value) {
+            imaging::PngTextChunk chunk{"tEXt", {keyword.begin(), keyword.end()}};
+            chunk.data.push_back(0);
+            chunk.data.insert(chunk.data.end(), value.begin(), value.end());
+            return chunk;
+        };
+        const auto seconds = QFileInfo(files.at(i)).lastModified().toSecsSinceEpoch();
+        thumbnail.metadata() = {};
+        thumbnail.metadata().pngText = {text("Thumb::URI", uri),
+                                        text("Thumb::MTime", std::to_string(seconds))};
+        const QByteArray md5 =
+            QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5)
+                .toHex();
+        imaging::saveImage(thumbnail, (folder + QString::fromLatin1(md5) + ".png").toStdString());
+    });
 }
 
 int fillBenchmark(QString folder, int count) {
@@ -117,6 +150,22 @@ int fillBenchmark(QString folder, int count) {
             camera = fill;
     }
 
+    // The plain photos again, with thumbnails a file manager already made.
+    Fill shared;
+    shared.seconds = 1e300;
+    if (!cameraFolder.isEmpty()) {
+        const QString xdg = root + QStringLiteral("xdg/");
+        writeSharedThumbnails(files, xdg);
+        qputenv("XDG_CACHE_HOME", xdg.toLocal8Bit());
+        for (int round = 0; round < 2; ++round) {
+            const Fill fill =
+                visit(window, root + QStringLiteral("shared-cache%1/").arg(round), folder);
+            if (fill.seconds < shared.seconds)
+                shared = fill;
+        }
+        qunsetenv("XDG_CACHE_HOME");
+    }
+
     const double n = files.size();
     std::printf("\nThumbnails %dx%d, quality High; %s, %.0f MB; %d cores; best of 2 for cold "
                 "and vipsthumbnail\n",
@@ -155,6 +204,12 @@ int fillBenchmark(QString folder, int count) {
         const double cameraAgainstVips = cameraPeer / camera.seconds;
         std::printf("camera thumbnails / vipsthumbnail     %6.2f x   (target >= 4.0) %s\n",
                     cameraAgainstVips, verdict(cameraAgainstVips >= 4.0));
+        std::printf("%-40s %9.3f %10.1f   made %d, failed %d, strip items %d\n",
+                    "cold fill, shared thumbnails", shared.seconds, n / shared.seconds, shared.made,
+                    shared.failed, shared.items);
+        const double sharedAgainstVips = peer / shared.seconds;
+        std::printf("shared thumbnails / vipsthumbnail     %6.2f x   (target >= 8.0) %s\n",
+                    sharedAgainstVips, verdict(sharedAgainstVips >= 8.0));
     }
     return 0;
 }
