@@ -42,6 +42,7 @@ BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
     const int cores = qMax(1, QThread::idealThreadCount());
     threads.setMaxThreadCount(cores);
     writer.setMaxThreadCount(1);
+    quick.setMaxThreadCount(1);
     // Each job already has a core of its own; libvips threads of its own would only
     // compete with the other jobs for the same cores.
     imaging::setVipsThreadsPerJob(1);
@@ -50,6 +51,8 @@ BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
 BackgroundWork::~BackgroundWork() {
     threads.clear();
     threads.waitForDone();
+    quick.clear();
+    quick.waitForDone();
     writer.waitForDone(); // a thumbnail being written is finished, never cut off
 }
 

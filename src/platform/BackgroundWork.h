@@ -2,7 +2,8 @@
 // The one owner of the program's background threads. Decodes, thumbnails, prefetches,
 // scaled copies and previews all run on its pool, sized to the cores, so that the
 // program never has more busy threads than the machine has cores; files it writes go
-// through one more thread, which mostly waits for the disk. It is made on first
+// through one more thread, which mostly waits for the disk, and jobs of a millisecond that
+// must not wait behind a decode (cached thumbnails) through another. It is made on first
 // use as a child of the application object, which ends it when the program exits.
 //
 // Owners share the pool, so none may clear it or wait for all of it: each counts its
@@ -70,6 +71,12 @@ public:
     template <typename Job> void startWriting(const std::shared_ptr<JobCount>& count, Job job) {
         writer.start(counted(count, std::move(job)));
     }
+    // Starts a job of a millisecond or two (reading a small file, such as a cached
+    // thumbnail) on a lane of its own, so that it never waits behind the decodes that fill
+    // the pool. Safe from any thread.
+    template <typename Job> void startQuick(const std::shared_ptr<JobCount>& count, Job job) {
+        quick.start(counted(count, std::move(job)));
+    }
 
 private:
     explicit BackgroundWork(QObject* parent);
@@ -85,6 +92,7 @@ private:
 
     QThreadPool threads;
     QThreadPool writer;
+    QThreadPool quick;
 };
 
 } // namespace vistorn::platform

@@ -4,6 +4,7 @@
 #include "platform/NativeNames.h"
 #include "widgets/QImageFrom.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <string>
@@ -11,6 +12,9 @@
 namespace vistorn::widgets {
 
 namespace {
+
+// Files up to this size are thumbnails already, or pictures as small: a quick job.
+constexpr qint64 kQuickBytes = 256 * 1024;
 
 // Runs on any thread. The picture is the one the thumbnail cache writes its files from; a null
 // image when the file cannot be decoded, whatever the reason.
@@ -106,23 +110,25 @@ void ThumbnailLoader::request(StripItem& item) {
     const quint64 id = item.id;
     QObject* context = context_;
     ThumbnailLoader* loader = this;
-    platform::BackgroundWork::instance().start(
-        jobs_,
-        [context, loader, id, ticket, path, box] {
-            QImage image;
-            const bool skipped = ticket->cancelled;
-            if (!skipped)
-                image = decodeForStrip(path, box);
-            // Queued to the context, which owns the loader; Qt discards the call if the
-            // context is gone by then.
-            QMetaObject::invokeMethod(
-                context,
-                [loader, id, ticket, image, skipped] {
-                    loader->finish(id, ticket, image, skipped);
-                },
-                Qt::QueuedConnection);
-        },
-        platform::JobPriority::StripLoads);
+    auto load = [context, loader, id, ticket, path, box] {
+        QImage image;
+        const bool skipped = ticket->cancelled;
+        if (!skipped)
+            image = decodeForStrip(path, box);
+        // Queued to the context, which owns the loader; Qt discards the call if the
+        // context is gone by then.
+        QMetaObject::invokeMethod(
+            context,
+            [loader, id, ticket, image, skipped] { loader->finish(id, ticket, image, skipped); },
+            Qt::QueuedConnection);
+    };
+    // A thumbnail file from the cache is read at once, even while a picture decodes on every
+    // core; the images themselves wait their turn on the pool.
+    if (QFileInfo(item.source).size() <= kQuickBytes)
+        platform::BackgroundWork::instance().startQuick(jobs_, std::move(load));
+    else
+        platform::BackgroundWork::instance().start(jobs_, std::move(load),
+                                                   platform::JobPriority::StripLoads);
 }
 
 void ThumbnailLoader::finish(quint64 id, const std::shared_ptr<LoadTicket>& ticket,

@@ -1,6 +1,11 @@
 // The thumbnail strip with real decoders: pictures that arrive from the worker pool, the
 // bounded cache and loads that go stale under a clear or the strip's end.
 #include "ThumbStripFixture.h"
+#include "platform/BackgroundWork.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace vistorn::widgets {
 namespace {
@@ -271,6 +276,47 @@ TEST(ThumbStrip, DestroyedOrScrolledAwayWhileLoading) {
     for (int i = 0; i < f.strip.count(); ++i)
         inView += f.strip.viewport()->rect().intersects(f.strip.itemRect(i)) ? 1 : 0;
     EXPECT_EQ(f.strip.cachedCount(), inView);
+}
+
+// Jobs that hold every worker of the pool until the gate opens, as a large picture decoding
+// on every core does; the gate opens when it goes, whatever the test found.
+class PoolGate {
+public:
+    PoolGate() {
+        auto& work = platform::BackgroundWork::instance();
+        for (int i = 0; i < work.pool()->maxThreadCount(); ++i)
+            work.start(jobs, [this] {
+                std::unique_lock hold(lock);
+                opened.wait(hold, [this] { return open; });
+            });
+    }
+    ~PoolGate() {
+        {
+            std::lock_guard hold(lock);
+            open = true;
+        }
+        opened.notify_all();
+        jobs->waitUntilIdle();
+    }
+
+private:
+    std::shared_ptr<platform::JobCount> jobs = std::make_shared<platform::JobCount>();
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+// A small file (a cached thumbnail) shows while every worker of the pool is taken.
+TEST(ThumbStrip, ASmallFileLoadsWhileThePoolIsBusy) {
+    Pictures pictures;
+    QThreadPool* pool = platform::BackgroundWork::instance().pool();
+    StripFixture f(440, 300);
+    PoolGate gate; // after the strip, so it opens before the strip waits for its loads
+    QTRY_COMPARE_WITH_TIMEOUT(pool->activeThreadCount(), pool->maxThreadCount(), 10000);
+    f.strip.setItemSource(f.strip.addItem(), pictures.tall);
+    shot(f.strip);
+    QTRY_COMPARE_WITH_TIMEOUT(f.strip.cachedCount(), 1, 10000);
+    EXPECT_EQ(pool->activeThreadCount(), pool->maxThreadCount()) << "the pool was still taken";
 }
 
 } // namespace
