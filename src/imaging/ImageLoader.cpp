@@ -1,5 +1,6 @@
 #include "imaging/ImageLoader.h"
 
+#include "imaging/Animation.h"
 #include "imaging/BmpCodec.h"
 #include "imaging/FileBytes.h"
 #include "imaging/FormatSniffer.h"
@@ -19,6 +20,8 @@
 #include "imaging/WbmpCodec.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace vistorn::imaging {
@@ -138,14 +141,8 @@ Image decodeByFormat(std::span<const std::uint8_t> bytes, ImageFormat format,
     }
 }
 
-} // namespace
-
-Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extension,
-                  const LoadOptions& options) {
-    if (bytes.empty())
-        throw ImagingError(ImagingError::Kind::Corrupt, "The file is empty.");
-    const ImageFormat format = sniffFormat(bytes, extension);
-    Image image = decodeByFormat(bytes, format, options);
+// What every decode gets last: turned upright and fitted into the box, as the options say.
+Image finishDecode(Image image, const LoadOptions& options) {
     if (options.applyOrientation && image.orientation() != 1) {
         const int depth = image.sourceDepth();
         image = applyOrientation(image, image.orientation());
@@ -163,7 +160,39 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
     return image;
 }
 
+// The first frame of an animated GIF, from the animation decoder, which reads the file as it
+// goes: the still decoder would hold the whole file at once, hundreds of megabytes for a long
+// animation. Nothing for a still GIF, another format, or a first frame that cannot be
+// decoded, which the still decoder then reports.
+std::optional<Image> animatedGifStart(const std::string& path) {
+    try {
+        const FileBytes start = readFileStart(path, 1024);
+        if (sniffFormat(start, extensionOf(path)) != ImageFormat::Gif)
+            return std::nullopt;
+        const std::unique_ptr<AnimationDecoder> animation = AnimationDecoder::open(path);
+        AnimationFrame frame;
+        if (!animation || !animation->next(frame))
+            return std::nullopt;
+        frame.canvas.setSourceDepth(gifStoredDepth(start, 8));
+        return std::move(frame.canvas);
+    } catch (const ImagingError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extension,
+                  const LoadOptions& options) {
+    if (bytes.empty())
+        throw ImagingError(ImagingError::Kind::Corrupt, "The file is empty.");
+    const ImageFormat format = sniffFormat(bytes, extension);
+    return finishDecode(decodeByFormat(bytes, format, options), options);
+}
+
 Image loadImage(const std::string& path, const LoadOptions& options) {
+    if (std::optional<Image> first = animatedGifStart(path))
+        return finishDecode(std::move(*first), options);
     const auto bytes = readFileBytes(path);
     try {
         return decodeImage(bytes, extensionOf(path), options);

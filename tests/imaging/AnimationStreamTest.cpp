@@ -102,6 +102,25 @@ TEST(AnimationStream, ALongFileIsReadAsItPlaysNotHeld) {
     }
 }
 
+// The still decode of a long animated GIF, which the viewer shows before it plays, is its
+// first frame, read without holding the file.
+TEST(AnimationStream, TheStillDecodeOfALongGifIsItsFirstFrameNotTheFile) {
+    testing::TempDir dir;
+    const std::string path = dir.file("long.gif");
+    testing::writeBytes(path, noisyGif(600, 70));
+    if (!testing::resetPeakMemory())
+        GTEST_SKIP() << "the peak memory of this process cannot be measured here";
+    const std::uint64_t before = testing::residentBytes();
+    const Image still = loadImage(path);
+    const std::uint64_t rise = testing::peakResidentBytes() - before;
+    EXPECT_LT(rise, 12 * MiB) << "rose by " << rise / MiB << " MB";
+    auto decoder = AnimationDecoder::open(path);
+    AnimationFrame first;
+    ASSERT_TRUE(decoder && decoder->next(first));
+    EXPECT_TRUE(still.samePixels(first.canvas));
+    EXPECT_EQ(still.sourceDepth(), 8);
+}
+
 // Read from the file, the frames are those of the same bytes in memory, again after a
 // rewind; a file cut short while it plays ends on a note, and so does one emptied before a
 // rewind.
