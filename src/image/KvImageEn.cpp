@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "text/BindEvent.h"
 #include "text/TextHelpers.h"
+#include "widgets/AnimationPlayer.h"
 #include "widgets/ImageView.h"
 #include "widgets/QImageFrom.h"
 
@@ -32,6 +33,7 @@ KvImageEn::KvImageEn(widgets::ImageView* view, QObject* parent) : QObject(parent
                              [this] { takeDecode(); });
     platform::connectGuarded(&pendingWatcher, &QFutureWatcherBase::resultReadyAt, this, nullptr,
                              [this](int index) { showPreview(index); });
+    wireAnimation();
 }
 
 void KvImageEn::BindControls(QObject* owner, const QString& nameSuffix, const QString& buttonPrefix,
@@ -103,6 +105,8 @@ void KvImageEn::ApplyGamma(double gamma) {
     applyEdit(imaging::applyGamma(current, gamma), EditStep::Gamma(gamma));
 }
 
+// An animation stops on the frame shown, which the edit was made from (each frame shown
+// becomes the picture).
 void KvImageEn::applyEdit(imaging::Image edited, const EditStep& step) {
     SetPicture(std::move(edited));
     edits.Add(step);
@@ -160,6 +164,7 @@ void KvImageEn::Load(const QString& fileName) {
 // Shows a prefetched decode at once; otherwise the picture fitted to the view paints first
 // and the full one takes its place when ready, keeping it as its reduced copy.
 void KvImageEn::startDecode(const QString& path) {
+    animation->stop();
     picture = {};
     loadError.clear();
     incomplete = false;
@@ -209,6 +214,8 @@ void KvImageEn::takeDecode() {
                    : QString();
     View->setMessage(note);
     Q_EMIT LoadNote(note);
+    if (!incomplete)
+        animation->play(FileName);
 }
 
 void KvImageEn::showPreview(int index) {
@@ -240,6 +247,7 @@ const imaging::Image& KvImageEn::Picture() {
 }
 
 void KvImageEn::SetPicture(imaging::Image newPicture) {
+    animation->stop();
     picture = std::make_shared<const imaging::Image>(std::move(newPicture));
     View->clearSelection();
     showPicture();
@@ -253,6 +261,7 @@ KvImageEn::~KvImageEn() {
     }
     dropPending();
     prefetcher.Clear();
+    animation.reset();
 }
 
 // A decode of an image that is no longer wanted stops instead of running on.
@@ -264,6 +273,7 @@ void KvImageEn::dropPending() {
 }
 
 void KvImageEn::Blank() {
+    animation->stop();
     dropPending();
     picture = {};
     FileName.clear();

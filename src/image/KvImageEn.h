@@ -21,8 +21,9 @@ class QSlider;
 namespace vistorn {
 
 namespace widgets {
+class AnimationPlayer;
 class ImageView;
-}
+} // namespace widgets
 
 class KvImageEn : public QObject, public KvImage {
     Q_OBJECT
@@ -83,8 +84,14 @@ public:
     const imaging::Image& Picture();
     // Draws the picture again from its pixels, as the monitor's colours now want it.
     void ShowAgain();
-    // Replaces the picture after an edit and shows it.
+    // Replaces the picture after an edit and shows it; an animation stops on its frame.
     void SetPicture(imaging::Image picture);
+    // The animation of the file shown (KvImageEnAnimation.cpp): it starts once the file's
+    // first picture is shown, and each frame it shows becomes the picture, so edits and
+    // Save Image As take the frame on screen. It plays nothing for a still.
+    widgets::AnimationPlayer& Animation() { return *animation; }
+    // "frame 3 of 12" while an animated file is shown; empty otherwise.
+    QString FrameNote() const;
     // Whether the current file ended early, so only part of it is shown.
     bool Incomplete() const { return incomplete; }
     // Why the current file could not be shown; empty when it could.
@@ -119,6 +126,8 @@ Q_SIGNALS:
     // After each load, and on Blank: what the user should be told of the image shown
     // (that it could not be shown, or only in part); empty when it loaded whole.
     void LoadNote(const QString& note);
+    // An animation started, showed another frame, paused, resumed or stopped.
+    void AnimationChanged();
 
 private:
     // Shows the edited picture and records the step that made it.
@@ -129,6 +138,8 @@ private:
     void showPreview(int resultIndex);
     void showPicture();
     void stampFile();
+    void wireAnimation();
+    void showAnimationFrame();
 
     // Shared with the QImage on screen, which draws from the same pixels; an edit makes a
     // new picture rather than changing this one.
@@ -141,6 +152,8 @@ private:
     imaging::SaveOptions saveOptions;
     EditRecord edits;
     Prefetcher prefetcher;
+    // Last, so it stops (waiting for its jobs) before the rest goes.
+    std::unique_ptr<widgets::AnimationPlayer> animation;
 };
 
 } // namespace vistorn

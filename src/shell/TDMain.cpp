@@ -137,6 +137,7 @@ void TDMain::FormShow() {
     savePolicy = SaneSavePolicy(application->GetInt(QStringLiteral("ImageSavePolicy")));
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
+    wireAnimationControls();
     wireSaveAs();
     wireColourManagement();
     DZoom->setCurrentText(QStringLiteral("Fit"));

@@ -114,6 +114,9 @@ private:
     void showColoursAgain();
     void MPrintImageClick();
     void showZoomInList();
+    // Pause and step an animated picture (TDMainAnimation.cpp).
+    void wireAnimationControls();
+    void showAnimationState();
 
     void applyStoredAppearance();
     void applyNavigatorFont(const QString& fontString);
@@ -164,6 +167,8 @@ private:
     TDShowFull* DShowFull = nullptr; // made at start-up, kept for the run
     // Notes that must outlast the thumbnail progress: a permanent part of the status bar.
     QLabel* LStatusNote = nullptr;
+    // "frame 3 of 12" while an animated picture is shown.
+    QLabel* LFrameNote = nullptr;
     bool imageNoteShown = false;
 };
 

@@ -41,6 +41,8 @@ void TDMain::MSaveImageAsClick() {
         return;
     auto* dialog = findChild<TDConvertImage*>(QStringLiteral("DConvertImage"));
     bool saved = false;
+    // An animation's frame on screen is what is copied; the user is told once it is written.
+    const QString frameNote = viewer->FrameNote();
     try {
         // A lossless copy: the dialog converts from exactly what is shown, never from a
         // second lossy encoding. What the PNG cannot hold as the file did goes alongside.
@@ -59,6 +61,10 @@ void TDMain::MSaveImageAsClick() {
                                  QStringLiteral("The image could not be saved: %1")
                                      .arg(QString::fromUtf8(error.what())));
     }
+    if (saved && !frameNote.isEmpty())
+        platform::Prompter::tell(
+            this, platform::Prompt::Kind::Information, QStringLiteral("Save Image As"),
+            QStringLiteral("Only the frame shown (%1) is saved.").arg(frameNote));
     if (!saved || !group)
         return; // nothing written, or the window began closing meanwhile
     // Written over the file on screen, the edits are in the file now: the view shows the

@@ -3,6 +3,7 @@
 #include "platform/NativeNames.h"
 #include "show/SlidePlaceholder.h"
 #include "text/ColorCode.h"
+#include "widgets/AnimationPlayer.h"
 #include "widgets/ImageView.h"
 #include "widgets/ThumbStrip.h"
 
@@ -32,11 +33,18 @@ KvImageShow::KvImageShow(QWidget* panel, const QString& suffix)
                 });
     }
     panel->installEventFilter(this);
+    animation =
+        std::make_unique<widgets::AnimationPlayer>(Strip ? static_cast<QWidget*>(Strip) : panel);
+    connect(animation.get(), &widgets::AnimationPlayer::frameShown, this, [this] {
+        if (Strip && animatedSlide >= 0)
+            Strip->redrawItem(animatedSlide);
+    });
 }
 
 KvImageShow::~KvImageShow() {
     if (Panel)
         Panel->removeEventFilter(this);
+    animation.reset();
     StopPlay();
     delete PlayTimer;
 }
@@ -85,6 +93,22 @@ void KvImageShow::ShowSlide(int index) {
     Strip->setThumbColor(color);
     Strip->displayItem(index);
     CurrentIndex = Strip->displayedIndex();
+    playSlideAnimation();
+}
+
+QSize KvImageShow::slideBox() const {
+    return Strip ? QSize(Strip->thumbWidth(), Strip->thumbHeight()) : QSize();
+}
+
+// The player opens every slide; a still plays nothing and costs a look at its first bytes.
+void KvImageShow::playSlideAnimation() {
+    animation->stop();
+    animatedSlide = -1;
+    if (!Strip || CurrentIndex < 0 || CurrentIndex >= Paths.size())
+        return;
+    animatedSlide = CurrentIndex;
+    animationBox = slideBox();
+    animation->play(Paths[CurrentIndex], animationBox);
 }
 
 void KvImageShow::NextSlide() {
@@ -115,6 +139,8 @@ void KvImageShow::StopPlay() {
 }
 
 void KvImageShow::FreeImages() {
+    animation->stop();
+    animatedSlide = -1;
     decoder.Clear();
     if (LoadView)
         LoadView->clear();
@@ -128,6 +154,10 @@ void KvImageShow::SupplyImage(QObject*, int identifier, QImage* bitmap) {
         return;
     const QSize box(Strip->thumbWidth(), Strip->thumbHeight());
     decoder.Keep(slidesAround(index), box);
+    if (index == animatedSlide && !animation->shownImage().isNull()) {
+        *bitmap = animation->shownImage();
+        return;
+    }
     const Slide* slide = decoder.Find(identifier);
     if (slide == nullptr)
         return; // drawn once its decode is back
@@ -166,6 +196,9 @@ void KvImageShow::LayoutPanel() {
     const int height = std::max(1, Panel->height() - top - 2);
     Strip->setGeometry(left, top, width, height);
     Strip->setThumbSize(std::max(1, width - 3), std::max(1, height - 3));
+    // Frames fitted into the old box are decoded again for the new one.
+    if (animatedSlide >= 0 && animationBox != slideBox())
+        playSlideAnimation();
 }
 
 bool KvImageShow::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,7 @@ class QWidget;
 namespace vistorn {
 
 namespace widgets {
+class AnimationPlayer;
 class ImageView;
 class ThumbStrip;
 } // namespace widgets
@@ -51,6 +52,9 @@ public:
     bool Playing() const;
     // The decodes kept for the slide on display and its neighbours.
     const SlideDecoder& Decoder() const { return decoder; }
+    // Plays the slide on display when it is animated, fitted into the strip's box; a timed
+    // show still moves on after its delay, wherever the animation is.
+    widgets::AnimationPlayer& Animation() { return *animation; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,8 +66,13 @@ private:
     void SupplyImage(QObject* sender, int identifier, QImage* bitmap);
     // The slide on display and its neighbours, the most urgent first.
     QList<SlideDecoder::Wanted> slidesAround(int index) const;
+    void playSlideAnimation();
+    QSize slideBox() const;
 
     SlideDecoder decoder;
+    std::unique_ptr<widgets::AnimationPlayer> animation;
+    int animatedSlide = -1; // the slide the player plays, -1 for none
+    QSize animationBox;
 };
 
 } // namespace vistorn

@@ -1,6 +1,7 @@
 #include "show/TDShowFull.h"
 
 #include "show/KvImageShow.h"
+#include "widgets/AnimationPlayer.h"
 #include "widgets/ImageView.h"
 #include "widgets/ThumbStrip.h"
 
@@ -105,6 +106,16 @@ void TDShowFull::CtrlSlidesShowKeyUp(int key) {
     case Qt::Key_Escape:
     case Qt::Key_F11:
         close();
+        break;
+    // An animated slide: pause, and a frame forward or back, as in the main window.
+    case Qt::Key_Space:
+        show->Animation().setPaused(!show->Animation().paused());
+        break;
+    case Qt::Key_Period:
+        show->Animation().stepForward();
+        break;
+    case Qt::Key_Comma:
+        show->Animation().stepBack();
         break;
     default:
         break;

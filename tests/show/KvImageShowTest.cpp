@@ -206,7 +206,8 @@ TEST(KvImageShow, ASlideThatCannotBeDecodedShowsItsNameAndATimedShowMovesOn) {
         return shot.pixelColor(shot.width() / 2, shot.height() / 2 - 90);
     };
     QTRY_VERIFY_WITH_TIMEOUT(near(cardMargin(), QColor(48, 48, 48), 10), 20000);
-    form.show->BeginPlay(paths, 20, 1);
+    // Long enough a delay that the next slide stays in place between two looks at it.
+    form.show->BeginPlay(paths, 300, 1);
     QTRY_COMPARE_WITH_TIMEOUT(form.show->CurrentIndex, 0, 5000);
 }
 
