@@ -140,6 +140,7 @@ void TDMain::FormShow() {
     wireAnimationControls();
     wireSaveAs();
     wireColourManagement();
+    wireCameraThumbnails();
     DZoom->setCurrentText(QStringLiteral("Fit"));
     viewer->ZoomChanged();
     findChild<QToolButton*>(QStringLiteral("BCrop"))->setEnabled(false);

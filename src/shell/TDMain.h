@@ -112,6 +112,8 @@ private:
     // The monitor's profile and the Color Management switch (TDMainColour.cpp).
     void wireColourManagement();
     void showColoursAgain();
+    // Thumbnails from camera previews, and their switch (TDMainCameraThumbnails.cpp).
+    void wireCameraThumbnails();
     void MPrintImageClick();
     void showZoomInList();
     // Pause and step an animated picture (TDMainAnimation.cpp).

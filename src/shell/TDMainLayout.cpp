@@ -67,6 +67,7 @@ const Menu menus[] = {
       {"SetImageBackgroundColor1", "Set &Image Background Color ..."},
       {"SetFont1", "Set Font ..."},
       {"MColorManagement", "Color &Management"},
+      {"MCameraThumbnails", "Camera &Thumbnails"},
       {"N3", "-"},
       {"MThumbSettings", "&Application Settings ..."}}},
     {"&Show",
