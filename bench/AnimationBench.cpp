@@ -3,6 +3,7 @@
 // same file, so that a ratio near 1 says each frame costs one frame's work. Prints frames
 // per second, CPU time per frame and the growth of peak memory; it asserts nothing.
 #include "AnimationFixtures.h"
+#include "ProcessFigures.h"
 #include "imaging/Animation.h"
 #include "imaging/Imaging.h"
 
@@ -18,6 +19,9 @@
 #include <vector>
 
 using namespace vistorn::imaging;
+using vistorn::bench::cpuMs;
+using vistorn::bench::peakMb;
+using vistorn::bench::resetPeak;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,27 +44,6 @@ void report(const char* what, double ours, double peer, const char* peerName, do
     const double ratio = ours / peer;
     std::printf("%-34s ours %9.1f ms   %-13s %9.1f ms   ratio %.2f (target <= %.2f) %s\n", what,
                 ours, peerName, peer, ratio, target, ratio <= target ? "ok" : "MISSED");
-}
-
-double cpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Peak resident memory in MB, and setting it back to the current (Linux; false elsewhere).
-double peakMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
 }
 
 void write(const fs::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -4,6 +4,7 @@
 // copy is made. Prints figures against the targets; asserts nothing.
 #include "AnimationFixtures.h"
 #include "BenchSupport.h"
+#include "ProcessFigures.h"
 #include "image/KvImageEn.h"
 #include "widgets/AnimationPlayer.h"
 #include "widgets/ImageView.h"
@@ -21,29 +22,11 @@
 
 using namespace vistorn;
 using namespace vistorn::imaging::testing;
+using bench::cpuMs;
+using bench::peakMb;
+using bench::resetPeak;
 
 namespace {
-
-double cpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Peak resident memory in MB; resetPeak sets it back to the current (Linux).
-double peakMb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return bool(clear);
-}
 
 void write(const QString& path, const std::vector<std::uint8_t>& bytes) {
     QFile file(path);
