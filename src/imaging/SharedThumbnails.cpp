@@ -46,6 +46,15 @@ std::string textOf(const std::vector<PngTextChunk>& chunks, const std::string& k
     return {};
 }
 
+// Where the cache would keep the file's thumbnails, one name per size folder; empty without
+// a cache or a URI.
+std::string sharedName(const std::string& root, const std::string& uri) {
+    if (root.empty() || uri.empty())
+        return {};
+    const GText md5(g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1));
+    return std::string("/") + md5.get() + ".png";
+}
+
 } // namespace
 
 std::string thumbnailUri(const std::string& absolutePath) {
@@ -55,25 +64,29 @@ std::string thumbnailUri(const std::string& absolutePath) {
     return uri ? std::string(uri.get()) : std::string();
 }
 
-bool haveSharedThumbnails() {
-    struct stat status {};
+bool hasSharedThumbnail(const std::string& path) {
     const std::string root = cacheRoot();
-    return !root.empty() && ::stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const std::string name = sharedName(root, thumbnailUri(path));
+    struct stat status {};
+    for (const SizeFolder& folder : kFolders)
+        if (!name.empty() && ::stat((root + folder.name + name).c_str(), &status) == 0)
+            return true;
+    return false;
 }
 
 std::optional<Image> loadSharedThumbnail(const std::string& path, int minWidth, int minHeight) {
     struct stat status {};
     const std::string root = cacheRoot();
     const std::string uri = thumbnailUri(path);
-    if (root.empty() || uri.empty() || ::stat(path.c_str(), &status) != 0)
+    const std::string name = sharedName(root, uri);
+    if (name.empty() || ::stat(path.c_str(), &status) != 0)
         return std::nullopt;
-    const GText md5(g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.c_str(), -1));
     const std::string mtime = std::to_string(status.st_mtime);
     for (const SizeFolder& folder : kFolders) {
         // A thumbnail fits its folder's square, so a smaller folder cannot hold one as big.
         if (folder.size < minWidth || folder.size < minHeight)
             continue;
-        const std::string file = root + folder.name + "/" + md5.get() + ".png";
+        const std::string file = root + folder.name + name;
         try {
             const FileBytes bytes = readFileBytes(file);
             const std::vector<PngTextChunk> texts = readPngTextChunks(bytes);

@@ -15,8 +15,9 @@ namespace vistorn::imaging {
 // `absolutePath` is not absolute.
 std::string thumbnailUri(const std::string& absolutePath);
 
-// Whether the shared cache's folder exists at all, which most files then need not look at.
-bool haveSharedThumbnails();
+// Whether the cache holds a thumbnail under the file's name in any size, valid or not: a
+// few looks at the disk, so the files it has none for cost no more than that.
+bool hasSharedThumbnail(const std::string& path);
 
 // The smallest shared thumbnail of the file at `path` that is at least `minWidth` ×
 // `minHeight`, decoded; nothing when there is none, or when the one there names another

@@ -87,7 +87,8 @@ bool sameProportions(int width, int height, int otherWidth, int otherHeight) {
 // A thumbnail another program made of a JPEG photo, fitted into the box, when it is at least
 // that big and upright like the picture shown.
 std::optional<Image> sharedThumbnail(const std::string& path, const ThumbnailBox& box) {
-    if (!haveSharedThumbnails())
+    // Before any header is read: most files, the cache's own thumbnails among them, have none.
+    if (!hasSharedThumbnail(path))
         return std::nullopt;
     const std::optional<ImageHeader> header = peekImage(path);
     if (!header || header->format != ImageFormat::Jpeg || header->width <= 0 || header->height <= 0)
