@@ -107,20 +107,7 @@ int main() {
     constexpr int kWebpFrames = 100;
     const fs::path webp = root / "long.webp";
     write(webp, encodeWebp(
-                    kWebpFrames,
-                    [](int i) {
-                        Image picture(640, 480, 4);
-                        for (int y = 0; y < 480; ++y)
-                            for (int x = 0; x < 640; ++x) {
-                                std::uint8_t* p = picture.pixel(x, y);
-                                p[0] = std::uint8_t(x + 4 * i);
-                                p[1] = std::uint8_t(y - 2 * i);
-                                p[2] = std::uint8_t((x ^ y) + i);
-                                p[3] = 255;
-                            }
-                        return picture;
-                    },
-                    40, 0, 75));
+                    kWebpFrames, [](int i) { return movingPicture(640, 480, i); }, 40, 0, 75));
     std::printf("Fixtures: GIF of %d frames of 1000x1000 (%.1f MB), WebP of %d frames of "
                 "640x480 (%.1f MB)\n\n",
                 kGifFrames, double(fs::file_size(gif)) / 1e6, kWebpFrames,

@@ -60,20 +60,7 @@ std::vector<std::uint8_t> bandsGif(int width, int height, int frames, int delayC
 
 std::vector<std::uint8_t> bandsWebp(int width, int height, int frames, int delayMs) {
     return encodeWebp(
-        frames,
-        [=](int i) {
-            imaging::Image picture(width, height, 4);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    std::uint8_t* p = picture.pixel(x, y);
-                    p[0] = std::uint8_t(x + 4 * i);
-                    p[1] = std::uint8_t(y - 2 * i);
-                    p[2] = std::uint8_t((x ^ y) + i);
-                    p[3] = 255;
-                }
-            return picture;
-        },
-        delayMs, 0, 75);
+        frames, [=](int i) { return movingPicture(width, height, i); }, delayMs, 0, 75);
 }
 
 struct Viewer {

@@ -168,6 +168,19 @@ std::vector<std::uint8_t> encodeWebpFrames(int frames, const std::function<Image
 
 } // namespace
 
+Image movingPicture(int width, int height, int frame) {
+    Image picture(width, height, 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = picture.pixel(x, y);
+            p[0] = std::uint8_t(x + 4 * frame);
+            p[1] = std::uint8_t(y - 2 * frame);
+            p[2] = std::uint8_t((x ^ y) + frame);
+            p[3] = 255;
+        }
+    return picture;
+}
+
 Image solid(int width, int height, Rgba colour, Hole hole) {
     Image picture(width, height, 4);
     for (int y = 0; y < height; ++y)

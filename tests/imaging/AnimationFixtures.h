@@ -22,6 +22,9 @@ struct Hole {
     int x = 0, y = 0, width = 0, height = 0;
 };
 Image solid(int width, int height, Rgba colour, Hole hole = {});
+// An opaque picture of ramps that shift with `frame`, so every frame of a long animation
+// differs from the one before everywhere.
+Image movingPicture(int width, int height, int frame);
 
 struct GifFrame {
     int x = 0, y = 0, width = 0, height = 0;
