@@ -145,6 +145,17 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
             } catch (const ImagingError&) {
                 header.orientation = 1; // the size is what the budget needs
             }
+        } else if (header.format == ImageFormat::Gif) {
+            // libvips counts a GIF's frames to read its header, reading the whole file (a long
+            // animation may be hundreds of megabytes). The logical screen tells enough; one of
+            // 0 × 0 leaves the size to a guess from the file size.
+            if (start.size() >= 10) {
+                header.width = start[6] | start[7] << 8;
+                header.height = start[8] | start[9] << 8;
+                header.channels = header.width > 0 && header.height > 0 ? 4 : 0;
+                if (header.channels == 0)
+                    header.width = header.height = 0;
+            }
         } else if (const std::optional<HeaderFacts> facts = readHeaderFacts(start, header.format)) {
             header.width = facts->width;
             header.height = facts->height;

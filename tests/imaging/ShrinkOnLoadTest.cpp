@@ -73,6 +73,35 @@ TEST(ShrinkOnLoad, TheHeaderTellsTheDecodedSizeWithoutDecoding) {
     EXPECT_FALSE(peekImage(dir.path().string()));
 }
 
+// A long animation would be read whole to count its frames: only the logical screen is read,
+// so a file damaged right after it still tells its size.
+TEST(ShrinkOnLoad, AGifHeaderIsItsLogicalScreen) {
+    TempDir dir;
+    const struct {
+        std::uint8_t width[2];
+        std::uint8_t height[2];
+        int expectedWidth;
+        int expectedHeight;
+    } cases[] = {{{0x2C, 0x01}, {0xC8, 0x00}, 300, 200}, {{0, 0}, {0, 0}, 0, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> gif = {'G', 'I',        'F',        '8',         '9',
+                                         'a', c.width[0], c.width[1], c.height[0], c.height[1],
+                                         0,   0,          0};
+        gif.insert(gif.end(), 64, 0xEE); // no image descriptor follows: damaged
+        const std::string path = dir.file("cut.gif");
+        testing::writeBytes(path, gif);
+        const std::optional<ImageHeader> header = peekImage(path);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->format, ImageFormat::Gif);
+        EXPECT_EQ(header->width, c.expectedWidth);
+        EXPECT_EQ(header->height, c.expectedHeight);
+        if (c.expectedWidth > 0)
+            EXPECT_EQ(decodedBytes(*header), std::uint64_t(4 * 300) * 200);
+        else
+            EXPECT_GT(decodedBytes(*header), 0u) << "a guess from the file size";
+    }
+}
+
 struct SameAsDecodeCase {
     const char* name;
     int width;
