@@ -318,8 +318,13 @@ void AnimationPlayer::stepBack() {
     seek({target, current->loop});
 }
 
+void AnimationPlayer::setCovered(bool cover) {
+    covered = cover;
+    visibilityChanged();
+}
+
 bool AnimationPlayer::visibleNow() const {
-    if (!shownIn || !shownIn->isVisible())
+    if (covered || !shownIn || !shownIn->isVisible())
         return false;
     const QWidget* top = shownIn->window();
     return !(top->windowState() & Qt::WindowMinimized);
@@ -415,14 +420,17 @@ AnimationPlayer::Decoded AnimationPlayer::decodeFrame(Session& session, quint64 
             forScreen = std::make_shared<const imaging::Image>(imaging::resample(
                 *decoded, fitted.width, fitted.height, imaging::Filter::Lanczos3));
         }
-        result.frame.shown = ForPainting(ToQImage(platform::forMonitor(std::move(forScreen))));
+        forScreen = platform::forMonitor(std::move(forScreen));
+        // Painted from the engine's pixels: a copy in Qt's own format would double what
+        // every frame in the ring costs. Shown as decoded, the two are one buffer.
+        result.frameBytes = qint64(forScreen->byteCount());
+        if (box.isEmpty() && forScreen != decoded)
+            result.frameBytes += qint64(decoded->byteCount());
+        result.frame.shown = ForPaintingWithoutCopy(std::move(forScreen));
         result.frame.index = frame.index;
         result.frame.delayMs = frame.delayMs;
-        result.frameBytes = result.frame.shown.sizeInBytes();
-        if (box.isEmpty()) {
-            result.frameBytes += qint64(decoded->byteCount());
+        if (box.isEmpty())
             result.frame.decoded = std::move(decoded);
-        }
     } catch (const imaging::ImagingError& error) {
         // The viewer's own decode reports a file that cannot be read.
         result.still = result.opened;

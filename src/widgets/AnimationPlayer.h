@@ -53,13 +53,17 @@ public:
     // The frame on screen as decoded (RGBA, not converted for the monitor); null when none is
     // or the player fits frames into a box.
     std::shared_ptr<const imaging::Image> decodedFrame() const;
-    // The frame on screen converted for the monitor, in the format Qt paints fastest.
+    // The frame on screen converted for the monitor; over the decoded frame's own pixels when
+    // nothing needed converting.
     QImage shownImage() const;
     // How long the frame on screen stays: imaging::shownDelayMs of its stored delay.
     int shownIntervalMs() const { return interval; }
 
     void setPaused(bool paused);
     bool paused() const { return pausedByUser; }
+    // Another window of the program covers the one it plays in (the full-screen show): it
+    // plays nothing, as when hidden, and goes on when uncovered.
+    void setCovered(bool covered);
     // Both pause first. Back one frame is instant; further back decodes again from the start.
     void stepForward();
     void stepBack();
@@ -136,6 +140,7 @@ private:
     bool due = false;           // the frame on screen has had its time
     bool noMoreDecodes = false; // a damaged frame ended the animation
     bool pausedByUser = false;
+    bool covered = false;
     bool wasVisible = false;
 };
 

@@ -25,14 +25,18 @@ void ReleaseShare(void* share) {
     delete static_cast<SharedPixels*>(share);
 }
 
-} // namespace
+bool Opaque(const imaging::Image& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* alpha = image.row(y) + 3;
+        for (int x = 0; x < image.width(); ++x, alpha += 4)
+            if (*alpha != 255)
+                return false;
+    }
+    return true;
+}
 
-QImage ToQImage(std::shared_ptr<const imaging::Image> image) {
-    if (!image || image->empty())
-        return {};
-    const QImage::Format format = WrappableFormat(image->channels());
-    if (format == QImage::Format_Invalid)
-        return ToQImage(*image);
+// `image` as a QImage of `format` over the same pixels.
+QImage Wrap(std::shared_ptr<const imaging::Image> image, QImage::Format format) {
     // Rows are padded to 4 bytes and the block is malloc-aligned, as QImage requires.
     const std::uint8_t* pixels = image->data();
     const int width = image->width(), height = image->height();
@@ -42,6 +46,23 @@ QImage ToQImage(std::shared_ptr<const imaging::Image> image) {
     if (wrapped.isNull())
         ReleaseShare(share); // Qt refused the block and keeps no cleanup
     return wrapped;
+}
+
+} // namespace
+
+QImage ToQImage(std::shared_ptr<const imaging::Image> image) {
+    if (!image || image->empty())
+        return {};
+    const QImage::Format format = WrappableFormat(image->channels());
+    if (format == QImage::Format_Invalid)
+        return ToQImage(*image);
+    return Wrap(std::move(image), format);
+}
+
+QImage ForPaintingWithoutCopy(std::shared_ptr<const imaging::Image> image) {
+    if (image && !image->empty() && image->channels() == 4 && Opaque(*image))
+        return Wrap(std::move(image), QImage::Format_RGBX8888);
+    return ToQImage(std::move(image));
 }
 
 QImage ToQImage(const imaging::Image& image) {

@@ -26,6 +26,11 @@ imaging::PixelRows RowsOf(const QImage& image);
 // premultiplied ARGB32 when it has alpha.
 QImage ForPainting(const QImage& image);
 
+// For a picture painted a few times and let go, such as an animation's frame: the pixels
+// wrapped as ToQImage(shared) does, not copied into ForPainting's format. An RGBA picture
+// without a transparent pixel is marked opaque, which Qt paints nearly as fast as RGB32.
+QImage ForPaintingWithoutCopy(std::shared_ptr<const imaging::Image> image);
+
 // The inverse: grey QImages become one channel, those with alpha RGBA (not premultiplied),
 // all others RGB. An empty image for a null QImage.
 imaging::Image FromQImage(const QImage& image);

@@ -114,8 +114,8 @@ TEST_F(AnimationPlayerTest, TheRingHoldsAtMostThreeFramesNeverAllOfThem) {
 }
 
 TEST_F(AnimationPlayerTest, LargeFramesShrinkTheRingToOneFrame) {
-    // 2400 × 1800 RGBA, kept decoded and converted: 34 MB a frame, so one fits in 64 MB.
-    player.play(gif({2, 2, 2}, 0, 2400, 1800));
+    // 2900 × 2900 RGBA, shown from the decoded pixels: 34 MB a frame, so one fits in 64 MB.
+    player.play(gif({2, 2, 2}, 0, 2900, 2900));
     QTRY_VERIFY_WITH_TIMEOUT(!shown.empty(), 20000);
     EXPECT_EQ(player.ringCapacity(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4, 20000);

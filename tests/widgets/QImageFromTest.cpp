@@ -81,4 +81,26 @@ TEST(SharedQImage, AnEmptyPictureGivesANullImage) {
     EXPECT_TRUE(widgets::ToQImage(std::make_shared<const imaging::Image>()).isNull());
 }
 
+// An animation frame is painted from its own pixels: marked opaque only when no pixel,
+// the last one included, lets anything through.
+TEST(SharedQImage, ForPaintingWithoutCopyMarksOnlyWhollyOpaqueFramesOpaque) {
+    struct Case {
+        int lastAlpha;
+        QImage::Format format;
+    };
+    for (const Case& c : {Case{255, QImage::Format_RGBX8888}, Case{254, QImage::Format_RGBA8888},
+                          Case{0, QImage::Format_RGBA8888}}) {
+        auto frame = std::make_shared<imaging::Image>(37, 11, 4);
+        for (int y = 0; y < frame->height(); ++y)
+            for (int x = 0; x < frame->width(); ++x)
+                frame->pixel(x, y)[3] = 255;
+        frame->pixel(36, 10)[3] = std::uint8_t(c.lastAlpha);
+        const QImage shown = widgets::ForPaintingWithoutCopy(frame);
+        EXPECT_EQ(shown.format(), c.format) << c.lastAlpha;
+        EXPECT_EQ(shown.constBits(), frame->data()) << "painted from the frame's own pixels";
+        EXPECT_EQ(shown.pixelColor(36, 10).alpha(), c.lastAlpha);
+    }
+    EXPECT_TRUE(widgets::ForPaintingWithoutCopy(nullptr).isNull());
+}
+
 } // namespace
