@@ -3,10 +3,13 @@
 #include "image/KvImageEn.h"
 #include "platform/Prompter.h"
 #include "shell/TDMain.h"
+#include "show/TDShowFull.h"
 #include "widgets/AnimationPlayer.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStatusBar>
 
@@ -18,9 +21,29 @@ QAction* action(QObject* form, const char* name) {
     return form->findChild<QAction*>(QString::fromLatin1(name));
 }
 
+// The full-screen show covers the main window without hiding it: the viewer's animation
+// plays nothing behind it.
+class ShowCoversViewer : public QObject {
+public:
+    ShowCoversViewer(QWidget* show, KvImageEn* shown) : QObject(show), viewer(shown) {
+        show->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && viewer)
+            viewer->Animation().setCovered(event->type() == QEvent::Show);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<KvImageEn> viewer;
+};
+
 } // namespace
 
 void TDMain::wireAnimationControls() {
+    new ShowCoversViewer(DShowFull, viewer);
     QAction* pause = action(this, "MPauseAnimation");
     pause->setCheckable(true);
     const auto command = [this](auto work) {

@@ -9,6 +9,8 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "shell/TDMain.h"
+#include "show/KvImageShow.h"
+#include "show/TDShowFull.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageGroup.h"
 #include "widgets/AnimationPlayer.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -128,6 +131,21 @@ TEST_F(AnimationCommands, SaveImageAsWritesTheFrameShownAndSaysSo) {
     EXPECT_EQ((std::array<std::uint8_t, 3>{pixel[0], pixel[1], pixel[2]}), test::FrameColours[1]);
     EXPECT_TRUE(prompter.texts().contains("Only the frame shown (frame 2 of 3) is saved."))
         << prompter.texts().join("|").toStdString();
+}
+
+TEST_F(AnimationCommands, TheViewerPlaysNothingBehindTheFullScreenShow) {
+    ASSERT_TRUE(player().timerRunning());
+    window->findChild<QToolButton*>("BFullScreen")->click();
+    QTRY_VERIFY(window->ShowFull()->isVisible());
+    EXPECT_FALSE(player().timerRunning());
+    const int covered = player().frameNumber();
+    // The show's own player goes on meanwhile.
+    widgets::AnimationPlayer& slide = window->ShowFull()->Show()->Animation();
+    QTRY_VERIFY_WITH_TIMEOUT(slide.frameNumber() > 1, 10000);
+    EXPECT_EQ(player().frameNumber(), covered);
+
+    window->ShowFull()->close();
+    QTRY_VERIFY(player().timerRunning());
 }
 
 } // namespace
