@@ -149,12 +149,12 @@ std::optional<ImageHeader> peekImage(const std::string& path) {
             // libvips counts a GIF's frames to read its header, reading the whole file (a long
             // animation may be hundreds of megabytes). The logical screen tells enough; one of
             // 0 × 0 leaves the size to a guess from the file size.
-            if (start.size() >= 10) {
-                header.width = start[6] | start[7] << 8;
-                header.height = start[8] | start[9] << 8;
-                header.channels = header.width > 0 && header.height > 0 ? 4 : 0;
-                if (header.channels == 0)
-                    header.width = header.height = 0;
+            const int width = start.size() >= 10 ? start[6] | start[7] << 8 : 0;
+            const int height = start.size() >= 10 ? start[8] | start[9] << 8 : 0;
+            if (width > 0 && height > 0) {
+                header.width = width;
+                header.height = height;
+                header.channels = 4;
             }
         } else if (const std::optional<HeaderFacts> facts = readHeaderFacts(start, header.format)) {
             header.width = facts->width;
