@@ -223,6 +223,7 @@ void Prefetcher::Keep(const QStringList& paths, std::uint64_t shownBytes) {
     }
     std::uint64_t used = shownBytes;
     int kept = 0;
+    order.clear();
     for (const QString& path : paths) {
         if (path.isEmpty())
             continue;
@@ -239,6 +240,7 @@ void Prefetcher::Keep(const QStringList& paths, std::uint64_t shownBytes) {
         }
         used += bytes;
         ++kept;
+        order << path;
         if (existing != entries.end())
             continue;
         entries.insert(path, {DecodeLater(path, {}, platform::JobPriority::Prefetch),
@@ -250,6 +252,7 @@ void Prefetcher::Clear() {
     for (Entry& entry : entries)
         entry.future.cancel();
     entries.clear();
+    order.clear();
 }
 
 std::optional<QFuture<DecodedImage>> Prefetcher::Take(const QString& path) {
@@ -258,6 +261,7 @@ std::optional<QFuture<DecodedImage>> Prefetcher::Take(const QString& path) {
         return std::nullopt;
     const Entry entry = it.value();
     entries.erase(it);
+    order.removeOne(path);
     if (!entry.stamp || imaging::stampOf(platform::nativePath(path)) != entry.stamp)
         return std::nullopt; // changed on disk since the decode began
     return entry.future;

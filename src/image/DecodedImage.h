@@ -62,7 +62,9 @@ std::uint64_t DecodedBytes(const QString& path);
 // while the file is unchanged since it started.
 class Prefetcher {
 public:
-    static constexpr std::uint64_t DefaultBudget = std::uint64_t(512) << 20;
+    // With the picture on screen: two neighbours of a 12 MP photo fit, one of a 24 MP one,
+    // so that a folder of camera photos opens in about the memory of one.
+    static constexpr std::uint64_t DefaultBudget = std::uint64_t(160) << 20;
 
     explicit Prefetcher(int kept = 2, std::uint64_t bytes = DefaultBudget)
         : capacity(kept), budget(bytes) {}
@@ -71,8 +73,8 @@ public:
     // file whose decode would take the total, `shownBytes` of the picture on screen
     // included, over the budget is left out.
     void Keep(const QStringList& paths, std::uint64_t shownBytes = 0);
-    // The files whose decodes are kept.
-    QStringList Kept() const { return entries.keys(); }
+    // The files whose decodes are kept, the most wanted first.
+    QStringList Kept() const { return order; }
     // The decode of `path` when one is kept and still valid; it is handed over, not kept.
     std::optional<QFuture<DecodedImage>> Take(const QString& path);
     void Clear();
@@ -86,6 +88,7 @@ private:
     int capacity;
     std::uint64_t budget;
     QHash<QString, Entry> entries;
+    QStringList order; // the keys of entries, as wanted
 };
 
 } // namespace vistorn

@@ -79,6 +79,8 @@ public:
     void Blank();
     // Decodes these files ahead, so showing one of them next is immediate.
     void Prefetch(const QStringList& paths);
+    // The files decoded ahead, the most wanted first.
+    QStringList Prefetched() const { return prefetcher.Kept(); }
     // The decoded image at full size, waiting for its decode when it is still running;
     // empty when nothing is loaded or the file could not be decoded.
     const imaging::Image& Picture();

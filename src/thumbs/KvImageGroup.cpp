@@ -279,6 +279,9 @@ void KvImageGroup::SelectImage(QObject*, int index) {
         return;
     if (index >= Files.size())
         index = -1;
+    const int count = int(Files.size());
+    const bool back =
+        index >= 0 && CurrentIndex >= 0 && count > 2 && index == (CurrentIndex + count - 1) % count;
     CurrentIndex = index;
     if (index < 0) {
         CurrentFile.clear();
@@ -289,19 +292,20 @@ void KvImageGroup::SelectImage(QObject*, int index) {
     CurrentFile = Files.at(index);
     if (viewerImage) {
         viewerImage->Load(CurrentFile);
-        prefetchNeighbours(index);
+        prefetchNeighbours(index, back);
     }
     ImageDelay = SlideDelay;
 }
 
-// The images next and previous are the likely next choices; decode them ahead.
-void KvImageGroup::prefetchNeighbours(int index) {
+// The images next and previous are the likely next choices; decode them ahead, the one in
+// the direction the user moves first, as the budget may leave room for only one.
+void KvImageGroup::prefetchNeighbours(int index, bool back) {
     const int count = int(Files.size());
     QStringList neighbours;
     if (count > 1)
         neighbours << Files.at((index + 1) % count);
     if (count > 2)
-        neighbours << Files.at((index + count - 1) % count);
+        neighbours.insert(back ? 0 : 1, Files.at((index + count - 1) % count));
     viewerImage->Prefetch(neighbours);
 }
 

@@ -110,7 +110,7 @@ private:
     void requestThumbs();
     void resumeThumbs();
     void selectInStrip(int index);
-    void prefetchNeighbours(int index);
+    void prefetchNeighbours(int index, bool back);
     int resolve(int index) const;
     int indexOfFile(const QString& path) const;
     QString validatedNewName(const QString& oldName, const QString& newName) const;

@@ -130,6 +130,23 @@ TEST_F(KvImageGroupTest, NextAndPreviousWrapAround) {
     EXPECT_EQ(group->CurrentFile, pictures.file("3.png"));
 }
 
+// The neighbour in the direction the user moves is decoded ahead first: the budget may
+// leave room for only one.
+TEST_F(KvImageGroupTest, TheNeighbourInTheDirectionOfTravelIsDecodedAheadFirst) {
+    fill({"1.png", "2.png", "3.png", "4.png"});
+    group->OpenFolder(pictures.path());
+    strip.setSelectedIndex(1);
+    group->SelectImage(&strip, 1);
+    const auto prefetched = [this] { return group->ViewerImage()->Prefetched(); };
+    EXPECT_EQ(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
+    group->PrevImage();
+    EXPECT_EQ(prefetched(), QStringList({pictures.file("4.png"), pictures.file("2.png")}));
+    group->PrevImage(); // round the end
+    EXPECT_EQ(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
+    group->NextImage();
+    EXPECT_EQ(prefetched(), QStringList({pictures.file("2.png"), pictures.file("4.png")}));
+}
+
 TEST_F(KvImageGroupTest, SelectingAnImageShowsItInTheViewer) {
     writePicture(pictures.file("grey.png"), 200);
     group->OpenFolder(pictures.path());
