@@ -205,7 +205,7 @@ int main() {
         runTool("jpegtran -copy all -perfect -rotate 90 -outfile " + quoted(peerOut) + " " +
                 quoted(large));
     });
-    report("lossless 90° rotation of 24 MP", losslessOurs, losslessPeer, "jpegtran", 1.1);
+    report("lossless 90° rotation of 24 MP", losslessOurs, losslessPeer, "jpegtran", 1.05);
 
     fs::remove_all(root);
     return 0;
