@@ -2,11 +2,13 @@
 // cache, then a valid one, against vipsthumbnail on the same files and cores in the same
 // run, and an empty cache again over the same photos carrying camera thumbnails and over
 // the plain ones with thumbnails a file manager already made; and, with
-// --browse-memory, the peak memory of browsing a large folder. Prints figures; it asserts
-// nothing.
+// --browse-memory, the peak memory of browsing a large folder. Last, the folder opened again
+// over its valid cache while a 24-megapixel first image loads in the viewer, alone with
+// --reopen. Prints figures; it asserts nothing.
 //
 //   thumbs-bench [FOLDER] [--count N]
 //   thumbs-bench --browse-memory [N]
+//   thumbs-bench --reopen [N]
 
 #include "FixtureImages.h"
 #include "ThumbsBenchSupport.h"
@@ -211,12 +213,15 @@ int fillBenchmark(QString folder, int count) {
         std::printf("shared thumbnails / vipsthumbnail     %6.2f x   (target >= 8.0) %s\n",
                     sharedAgainstVips, verdict(sharedAgainstVips >= 8.0));
     }
+    std::fflush(stdout);
+    warmReopenBenchmark(window, root, files, !cameraFolder.isEmpty());
     return 0;
 }
 
 void usage() {
     std::fprintf(stderr, "usage: thumbs-bench [FOLDER] [--count N]\n"
-                         "       thumbs-bench --browse-memory [N]\n");
+                         "       thumbs-bench --browse-memory [N]\n"
+                         "       thumbs-bench --reopen [N]\n");
 }
 
 } // namespace
@@ -228,6 +233,7 @@ int main(int argc, char* argv[]) {
     QString folder;
     int count = 200;
     int browse = 0;
+    int reopen = 0;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         bool isNumber = false;
@@ -241,6 +247,12 @@ int main(int argc, char* argv[]) {
                 browse = next;
                 ++i;
             }
+        } else if (argument == QStringLiteral("--reopen")) {
+            reopen = 200;
+            if (isNumber && next > 0) {
+                reopen = next;
+                ++i;
+            }
         } else if (!argument.startsWith(QStringLiteral("--")) && folder.isEmpty()) {
             folder = argument;
         } else {
@@ -250,5 +262,7 @@ int main(int argc, char* argv[]) {
     }
     if (browse > 0)
         return browseMemoryBenchmark(browse);
+    if (reopen > 0)
+        return warmReopenOnly(reopen);
     return fillBenchmark(folder, count);
 }

@@ -116,4 +116,12 @@ QStringList imagesIn(const QString& folder);
 // --browse-memory: browsing a folder of `count` tiny JPEGs (ThumbsBrowseBench.cpp).
 int browseMemoryBenchmark(int count);
 
+// The folder of `files` opened again over a valid cache while its first image loads in the
+// viewer; when the bench `generated` the files, a 24-megapixel photo goes first, in a folder
+// of its own under `root` (ThumbsReopenBench.cpp). Prints its rows.
+void warmReopenBenchmark(Window& window, const QString& root, const QStringList& files,
+                         bool generated);
+// --reopen: that row alone, over `count` generated photos.
+int warmReopenOnly(int count);
+
 } // namespace vistorn::thumbs_bench
