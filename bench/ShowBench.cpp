@@ -104,11 +104,19 @@ int main(int argc, char** argv) {
     window.show();
     pumpUntil([] { return false; }, 100);
 
-    // Until the slide is drawn from its decode: each paint asks for it until it is there.
-    const auto drawn = [&](int index) {
-        const bool ready = show.Decoder().Find(index + 1) != nullptr;
-        strip->viewport()->grab();
-        return ready;
+    // Until the slide is drawn from its decode. The strip asks for it as it paints: once as
+    // the slide is shown, and again when the decode is back, as the program repaints it. A
+    // paint of the whole screen every few milliseconds in between would take a core from the
+    // decode, which the program's own paints do not.
+    const auto shownAndDrawn = [&](int index) {
+        bool asked = false;
+        return pumpUntil([&] {
+            const bool ready = show.Decoder().Find(index + 1) != nullptr;
+            if (ready || !asked)
+                strip->viewport()->grab();
+            asked = true;
+            return ready;
+        });
     };
 
     std::vector<double> cold;
@@ -117,7 +125,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         show.BeginShow(slides, 4000, 0);
-        if (!pumpUntil([&] { return drawn(0); })) {
+        if (!shownAndDrawn(0)) {
             std::fprintf(stderr, "the first slide was not shown within 60 s\n");
             return 1;
         }
@@ -128,7 +136,7 @@ int main(int argc, char** argv) {
             pumpUntil([&] { return show.Decoder().Find(next + 1) != nullptr; });
             timer.restart();
             show.NextSlide();
-            if (!pumpUntil([&] { return drawn(next); })) {
+            if (!shownAndDrawn(next)) {
                 std::fprintf(stderr, "a slide was not shown within 60 s\n");
                 return 1;
             }
@@ -143,5 +151,8 @@ int main(int argc, char** argv) {
     std::printf("next slide / djpeg (median): %.2f   target <= 0.20   %s\n", ratio,
                 ratio <= 0.2 ? "met" : "NOT met");
     std::printf("first slide / djpeg (best of 3): %.2f\n", best(cold) / best(djpeg));
+    const double firstRatio = median(cold) / best(djpeg);
+    std::printf("first slide / djpeg (median): %.2f   target <= 0.80   %s\n", firstRatio,
+                firstRatio <= 0.8 ? "ok" : "MISSED");
     return 0;
 }

@@ -49,7 +49,7 @@ Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& o
         // smaller picture; decodeImage then finds it already at its size.
         if (minWidth > 0)
             return decodeJpegResampled(bytes, minWidth, minHeight, options.filter,
-                                       options.truncated, options.twoThreads);
+                                       options.truncated, options.twoThreads, options.bands);
         return decodeJpeg(bytes, minWidth, minHeight, options.truncated, options.twoThreads,
                           options.rowListener);
     } catch (const ImagingError& error) {

@@ -22,6 +22,10 @@ struct LoadOptions {
     bool applyOrientation = true;
     // A large JPEG may decode on two threads; off when another decode already runs beside it.
     bool twoThreads = true;
+    // With both threads, a reduced JPEG decode splits the picture between them, each decoding
+    // and resampling a band: ready sooner, for more work in all, as the lower band's thread
+    // reads through the upper band's data. For a decode that nothing runs beside.
+    bool bands = false;
     // When given, a JPEG or PNG file that ends early gives what could be decoded (the rest
     // left plain) and sets it to true, instead of failing.
     bool* truncated = nullptr;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -177,6 +178,73 @@ std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpe
     }
     decoder.join();
     check(result, truncated);
+    return resampled;
+}
+
+std::optional<Image> decodeJpegResampledInBands(std::span<const std::uint8_t> jpeg, int scaleNum,
+                                                int scaleDenom, Image& decoded, int width,
+                                                int height, Filter filter, bool* truncated) {
+    // The lower band starts on a row of blocks at this scale (16 rows of the file, the
+    // tallest there is), where the decoder needs nothing from the rows above it.
+    if ((16 * scaleNum) % scaleDenom != 0 || std::thread::hardware_concurrency() < 2 ||
+        isProgressive(jpeg))
+        return std::nullopt;
+    const int blockRows = 16 * scaleNum / scaleDenom;
+    // Reading through the upper band costs the lower thread about 0.7 of decoding it, and the
+    // upper thread resamples a little more: near 72 % both end together.
+    const int split = (decoded.height() * 72 / 100) / blockRows * blockRows;
+    if (split < blockRows || decoded.height() - split < blockRows)
+        return std::nullopt;
+    const int resampledSplit = firstRowReadingFrom(decoded.height(), height, filter, split);
+    Image resampled(width, height, decoded.channels());
+    RowJob upperRows, lowerRows;
+    for (RowJob* job : {&upperRows, &lowerRows}) {
+        job->scaleNum = scaleNum;
+        job->scaleDenom = scaleDenom;
+        job->toTheEnd = truncated != nullptr;
+    }
+    upperRows.last = split;
+    lowerRows.first = split;
+    BandResult upper, lower;
+    bool lowerResampled = false;
+    std::thread thread;
+    try {
+        thread = std::thread([&, jpeg] {
+            decodeRows(jpeg, &decoded, &lowerRows, &lower);
+            if (lowerRows.rows.load(std::memory_order_relaxed) < decoded.height()) {
+                lowerRows.rows.store(-1, std::memory_order_release);
+                lowerRows.rows.notify_all();
+                return;
+            }
+            try {
+                resampleSeparableRows(decoded.rows(), resampled, resampledSplit, height, filter);
+                lowerResampled = true;
+            } catch (const std::exception&) {
+                // Told below: the band stays unmade.
+            }
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    DecoderThread decoder(std::move(thread), lowerRows);
+    decodeRows(jpeg, &decoded, &upperRows, &upper);
+    check(upper, truncated); // the lower band is abandoned on the way out
+    try {
+        // The last few output rows of the upper band read the first rows of the lower one.
+        resampleSeparableRows(decoded.rows(), resampled, 0, resampledSplit, filter,
+                              [&lowerRows, split](int rows) {
+                                  if (rows > split)
+                                      waitForDecodedRows(lowerRows.rows, rows);
+                              });
+    } catch (const ImagingError&) {
+        decoder.join();
+        check(lower, truncated); // the decoder's own reason, when it stopped first
+        throw;
+    }
+    decoder.join();
+    check(lower, truncated);
+    if (!lowerResampled)
+        throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
     return resampled;
 }
 

@@ -34,4 +34,14 @@ std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpe
                                                int scaleDenom, Image& decoded, int width,
                                                int height, Filter filter, bool* truncated);
 
+// decodeJpegWhileResampling in two bands: the calling thread decodes and resamples the upper
+// band of the picture while a second thread reads through it and does the lower one, so both
+// cores decode. More work in all than one decoding thread, but the picture is ready sooner:
+// for a decode that nothing runs beside. The same pixels; nothing when the file is not suited
+// (progressive, too few rows, one core) or no second thread could start, and nothing was
+// done; throws ImagingError as decodeJpegInBands does.
+std::optional<Image> decodeJpegResampledInBands(std::span<const std::uint8_t> jpeg, int scaleNum,
+                                                int scaleDenom, Image& decoded, int width,
+                                                int height, Filter filter, bool* truncated);
+
 } // namespace vistorn::imaging

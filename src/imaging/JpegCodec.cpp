@@ -216,7 +216,7 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
 }
 
 Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
-                          bool* truncated, bool twoThreads) {
+                          bool* truncated, bool twoThreads, bool bands) {
     // Below this many decoded pixels the resample is too short to be worth a second thread.
     constexpr std::int64_t kMinimumPixels = 1'000'000;
     const JpegHeader header = readJpegHeader(jpeg);
@@ -230,8 +230,13 @@ Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int hei
         separableResamplerTakes(channels, filter)) {
         checkPixelLimit(header.width, header.height);
         Image decoded(decodedWidth, decodedHeight, channels);
-        std::optional<Image> resampled = decodeJpegWhileResampling(
-            jpeg, scale.num, scale.denom, decoded, width, height, filter, truncated);
+        std::optional<Image> resampled;
+        if (bands)
+            resampled = decodeJpegResampledInBands(jpeg, scale.num, scale.denom, decoded, width,
+                                                   height, filter, truncated);
+        if (!resampled)
+            resampled = decodeJpegWhileResampling(jpeg, scale.num, scale.denom, decoded, width,
+                                                  height, filter, truncated);
         if (resampled) {
             resampled->setSourceDepth(8 * header.components);
             resampled->metadata() = readJpegMetadata(jpeg);

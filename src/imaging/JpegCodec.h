@@ -43,9 +43,11 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHe
 
 // decodeJpeg straight to width × height: decoded at the smallest DCT scale that covers that
 // size, then resampled with `filter`. With `twoThreads`, a large reduced decode is resampled
-// while it decodes, on two threads. The orientation is reported, not applied.
+// while it decodes, on two threads; with `bands` as well, each thread decodes and resamples
+// a band of the picture (decodeJpegResampledInBands). The orientation is reported, not
+// applied.
 Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
-                          bool* truncated = nullptr, bool twoThreads = true);
+                          bool* truncated = nullptr, bool twoThreads = true, bool bands = false);
 
 struct JpegSaveOptions {
     int quality = 85;  // 1..100

@@ -202,32 +202,38 @@ bool separableResamplerTakes(int channels, Filter filter) noexcept {
            (filter == Filter::Lanczos3 || filter == Filter::Linear);
 }
 
-Image resampleSeparable(const PixelRows& rows, int width, int height, Filter filter,
-                        const std::function<bool()>& stop,
-                        const std::function<void(int)>& waitForRows) {
+namespace {
+
+void checkResampled(const PixelRows& rows, int width, int height, Filter filter) {
     if (rows.empty() || width <= 0 || height <= 0 ||
         !separableResamplerTakes(rows.channels, filter))
         throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
+}
+
+// Output rows [firstRow, lastRow) of `result`. Each row comes out the same wherever the band
+// starts: the rows across are made afresh from the first one its window reads.
+void resampleBand(const PixelRows& rows, Image& result, int firstRow, int lastRow, Filter filter,
+                  const std::function<bool()>& stop, const std::function<void(int)>& waitForRows) {
+    const int width = result.width();
     const Weights across = weightsFor(rows.width, width, filter);
-    const Weights down = weightsFor(rows.height, height, filter);
+    const Weights down = weightsFor(rows.height, result.height(), filter);
     // Only the rows across that the next output row reads are kept, in a ring: the windows
     // move down the picture, never back.
     const int ringRows = std::min(down.taps, rows.height);
     Image ring(width, ringRows, rows.channels);
-    Image result(width, height, rows.channels);
     const std::size_t bytes = std::size_t(width) * std::size_t(rows.channels);
     std::vector<std::int32_t> sums(bytes);
     std::vector<const std::uint8_t*> window(std::size_t(down.taps));
-    int madeAcross = 0;
-    for (int y = 0; y < height; ++y) {
-        if (y % kRowsPerBand == 0 && stop && stop())
+    int madeAcross = firstRow < lastRow ? down.first[std::size_t(firstRow)] : 0;
+    for (int y = firstRow; y < lastRow; ++y) {
+        if ((y - firstRow) % kRowsPerBand == 0 && stop && stop())
             throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
         const int first = down.first[std::size_t(y)];
         const int count = down.count[std::size_t(y)];
         if (first + count > madeAcross) {
             if (waitForRows)
                 waitForRows(first + count);
-            for (; madeAcross < first + count; ++madeAcross)
+            for (madeAcross = std::max(madeAcross, first); madeAcross < first + count; ++madeAcross)
                 resampleRow(rows.data + rows.stride * std::size_t(madeAcross), rows.width,
                             ring.row(madeAcross % ringRows), width, rows.channels, across);
         }
@@ -236,7 +242,33 @@ Image resampleSeparable(const PixelRows& rows, int width, int height, Filter fil
         resampleColumns(window.data(), bytes, result.row(y),
                         &down.weight[std::size_t(y) * std::size_t(down.taps)], count, sums.data());
     }
+}
+
+} // namespace
+
+Image resampleSeparable(const PixelRows& rows, int width, int height, Filter filter,
+                        const std::function<bool()>& stop,
+                        const std::function<void(int)>& waitForRows) {
+    checkResampled(rows, width, height, filter);
+    Image result(width, height, rows.channels);
+    resampleBand(rows, result, 0, height, filter, stop, waitForRows);
     return result;
+}
+
+void resampleSeparableRows(const PixelRows& rows, Image& result, int firstRow, int lastRow,
+                           Filter filter, const std::function<void(int)>& waitForRows) {
+    checkResampled(rows, result.width(), result.height(), filter);
+    if (result.channels() != rows.channels || firstRow < 0 || lastRow > result.height())
+        throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
+    resampleBand(rows, result, firstRow, lastRow, filter, {}, waitForRows);
+}
+
+int firstRowReadingFrom(int inSize, int outSize, Filter filter, int inputRow) {
+    const Weights down = weightsFor(inSize, outSize, filter);
+    int row = 0;
+    while (row < outSize && down.first[std::size_t(row)] < inputRow)
+        ++row;
+    return row;
 }
 
 } // namespace vistorn::imaging

@@ -24,4 +24,13 @@ Image resampleSeparable(const PixelRows& rows, int width, int height, Filter fil
                         const std::function<bool()>& stop = {},
                         const std::function<void(int)>& waitForRows = {});
 
+// Rows [firstRow, lastRow) of the same resample, into `result`, which has the output size
+// already: two threads can each make a band of one picture, with the pixels of the whole.
+void resampleSeparableRows(const PixelRows& rows, Image& result, int firstRow, int lastRow,
+                           Filter filter, const std::function<void(int)>& waitForRows = {});
+
+// The first output row, of a resample of `inSize` rows to `outSize`, that reads nothing above
+// input row `inputRow`; the rows after it do not either.
+int firstRowReadingFrom(int inSize, int outSize, Filter filter, int inputRow);
+
 } // namespace vistorn::imaging

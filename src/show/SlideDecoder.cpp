@@ -9,18 +9,23 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace vistorn {
 
 namespace {
 
-Slide decodeSlide(const QString& path, const QSize& box) {
+// `alone`: the slide on display, which nothing else decodes beside, so a large JPEG splits
+// its rows between both cores. The neighbours decode side by side, a thread each.
+Slide decodeSlide(const QString& path, const QSize& box, bool alone) {
     imaging::LoadOptions options;
     options.maxWidth = box.width();
     options.maxHeight = box.height();
     options.filter = imaging::Filter::Lanczos3;
     options.applyOrientation = true;
+    options.twoThreads = alone;
+    options.bands = alone;
     try {
         auto picture = std::make_shared<const imaging::Image>(
             imaging::loadImageShrunk(platform::nativePath(path), options));
@@ -42,6 +47,8 @@ SlideDecoder::~SlideDecoder() {
 }
 
 void SlideDecoder::Keep(const QList<Wanted>& wanted, const QSize& box) {
+    lastWanted = wanted;
+    lastBox = box;
     for (auto it = entries.begin(); it != entries.end();) {
         const bool kept = std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) {
             return w.number == it->first && w.path == it->second.path;
@@ -54,19 +61,50 @@ void SlideDecoder::Keep(const QList<Wanted>& wanted, const QSize& box) {
             it->second.cancelled->store(true);
         it = entries.erase(it);
     }
-    for (int i = 0; i < wanted.size(); ++i) {
-        const Wanted& w = wanted[i];
-        Entry& entry = entries[w.number];
-        entry.path = w.path;
-        const bool current = entry.done && entry.slide.box == box;
-        if (current || entry.pendingBox == box)
-            continue;
-        start(w.number, entry, box,
-              i == 0 ? platform::JobPriority::Shown : platform::JobPriority::Prefetch);
+    if (wanted.isEmpty())
+        return;
+    if (missing(wanted.front(), box))
+        start(wanted.front(), box, platform::JobPriority::Shown);
+    // The neighbours wait until the slide on display is decoded, and then until the paint
+    // that asked for it is over: decoded beside it they would take the cores its decode and
+    // its paint need.
+    const bool neighboursMissing = std::any_of(std::next(wanted.begin()), wanted.end(),
+                                               [&](const Wanted& w) { return missing(w, box); });
+    if (neighboursMissing && !neighboursPosted && decodedFor(wanted.front().number, box)) {
+        neighboursPosted = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner = std::weak_ptr<SlideDecoder*>(self)] {
+                if (const auto decoder = owner.lock())
+                    (*decoder)->startNeighbours();
+            },
+            Qt::QueuedConnection);
     }
 }
 
-void SlideDecoder::start(int number, Entry& entry, const QSize& box, int priority) {
+void SlideDecoder::startNeighbours() {
+    neighboursPosted = false;
+    if (lastWanted.isEmpty() || !decodedFor(lastWanted.front().number, lastBox))
+        return; // another slide is shown meanwhile
+    for (qsizetype i = 1; i < lastWanted.size(); ++i)
+        if (missing(lastWanted[i], lastBox))
+            start(lastWanted[i], lastBox, platform::JobPriority::Prefetch);
+}
+
+bool SlideDecoder::missing(const Wanted& wanted, const QSize& box) const {
+    const auto it = entries.find(wanted.number);
+    return it == entries.end() || !(decodedFor(wanted.number, box) || it->second.pendingBox == box);
+}
+
+bool SlideDecoder::decodedFor(int number, const QSize& box) const {
+    const auto it = entries.find(number);
+    return it != entries.end() && it->second.done && it->second.slide.box == box;
+}
+
+void SlideDecoder::start(const Wanted& wanted, const QSize& box, int priority) {
+    const int number = wanted.number;
+    Entry& entry = entries[number];
+    entry.path = wanted.path;
     if (entry.cancelled)
         entry.cancelled->store(true); // the decode for the old box is of no use now
     entry.cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -75,10 +113,11 @@ void SlideDecoder::start(int number, Entry& entry, const QSize& box, int priorit
     platform::BackgroundWork::instance().start(
         jobs,
         [path = entry.path, box, cancelled = entry.cancelled, job = entry.job, number,
+         alone = priority == platform::JobPriority::Shown,
          owner = std::weak_ptr<SlideDecoder*>(self)] {
             if (cancelled->load())
                 return;
-            Slide slide = decodeSlide(path, box);
+            Slide slide = decodeSlide(path, box, alone);
             if (cancelled->load())
                 return;
             // The application outlives every decoder; one that is gone is found expired.
@@ -116,6 +155,7 @@ void SlideDecoder::Clear() {
         if (entry.cancelled)
             entry.cancelled->store(true);
     entries.clear();
+    lastWanted.clear();
 }
 
 } // namespace vistorn

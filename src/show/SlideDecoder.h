@@ -36,8 +36,10 @@ public:
     SlideDecoder& operator=(const SlideDecoder&) = delete;
 
     // Keeps decodes of these slides fitted into `box`, the first most urgent, and starts the
-    // missing ones; every other decode is dropped. A slide decoded for another box is still
-    // handed out until its new decode is back.
+    // missing ones; every other decode is dropped. The others start only once the first is
+    // decoded, after the event that called this: the owner calls it again as it draws the
+    // first slide. A slide decoded for another box is still handed out until its new decode
+    // is back.
     void Keep(const QList<Wanted>& wanted, const QSize& box);
     // The latest decode of the slide, or null while there is none.
     const Slide* Find(int number) const;
@@ -54,12 +56,20 @@ private:
         bool done = false;
         Slide slide;
     };
-    void start(int number, Entry& entry, const QSize& box, int priority);
+    void start(const Wanted& wanted, const QSize& box, int priority);
+    void startNeighbours();
     void arrive(int number, quint64 job, Slide slide);
+    bool decodedFor(int number, const QSize& box) const;
+    // Neither decoded for `box` nor on its way.
+    bool missing(const Wanted& wanted, const QSize& box) const;
 
     std::function<void(int)> ready;
     std::shared_ptr<platform::JobCount> jobs = std::make_shared<platform::JobCount>();
     std::unordered_map<int, Entry> entries;
+    // What the last Keep asked for, which the neighbours' posted start reads.
+    QList<Wanted> lastWanted;
+    QSize lastBox;
+    bool neighboursPosted = false;
     quint64 nextJob = 1;
     // Results that come back after the decoder is gone find this expired.
     std::shared_ptr<SlideDecoder*> self = std::make_shared<SlideDecoder*>(this);

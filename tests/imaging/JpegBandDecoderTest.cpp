@@ -146,5 +146,82 @@ TEST(DecodeWhileResampling, AFileCutShortFailsOrDecodesToItsEnd) {
     EXPECT_EQ(testing::maxDifference(decoded, onePass), 0);
 }
 
+struct InBandsCase {
+    const char* what;
+    int width, height, subsampling;
+    int scaleNum, scaleDenom; // the smallest DCT scale that still covers the size below
+    int toWidth, toHeight;
+};
+
+class ResampledInBands : public ::testing::TestWithParam<InBandsCase> {};
+
+// Each thread decodes and resamples a band; the picture must be the one of decoding first
+// and resampling after, byte for byte, at the scales whose rows of blocks are not 16 high.
+TEST_P(ResampledInBands, GiveThePixelsOfDecodingFirst) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the band decoder stands aside";
+    const InBandsCase& c = GetParam();
+    const std::vector<std::uint8_t> file =
+        turboJpeg(testing::noisy(c.width, c.height), c.subsampling, false);
+    ASSERT_FALSE(file.empty());
+    const Image first = decodeJpeg(file, c.toWidth, c.toHeight, nullptr, false);
+    ASSERT_EQ(first.width(), (c.width * c.scaleNum + c.scaleDenom - 1) / c.scaleDenom);
+    const Image expected = resampleSeparable(first.rows(), c.toWidth, c.toHeight, Filter::Lanczos3);
+
+    Image decoded(first.width(), first.height(), first.channels());
+    const std::optional<Image> resampled = decodeJpegResampledInBands(
+        file, c.scaleNum, c.scaleDenom, decoded, c.toWidth, c.toHeight, Filter::Lanczos3, nullptr);
+    ASSERT_TRUE(resampled);
+    EXPECT_EQ(testing::maxDifference(decoded, first), 0);
+    EXPECT_EQ(testing::maxDifference(*resampled, expected), 0);
+    const Image viaCodec =
+        decodeJpegResampled(file, c.toWidth, c.toHeight, Filter::Lanczos3, nullptr, true, true);
+    EXPECT_EQ(testing::maxDifference(viaCodec, expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ResampledInBands,
+    ::testing::Values(InBandsCase{"ThreeEighths420", 3200, 2400, TJSAMP_420, 3, 8, 1191, 893},
+                      InBandsCase{"ThreeEighthsOdd422", 3204, 2403, TJSAMP_422, 3, 8, 1100, 820},
+                      InBandsCase{"Quarter444", 4000, 3000, TJSAMP_444, 1, 4, 990, 740},
+                      InBandsCase{"HalfGrey", 2400, 1800, TJSAMP_GRAY, 1, 2, 1000, 750}),
+    [](const auto& param) { return std::string(param.param.what); });
+
+TEST(ResampledInBands, AProgressiveFileIsLeftToOneDecodingThread) {
+    const std::vector<std::uint8_t> file = turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, true);
+    Image decoded(1200, 900, 3);
+    EXPECT_FALSE(
+        decodeJpegResampledInBands(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr));
+}
+
+// Cut inside the upper band: the lower band's thread reads past the end before its own rows.
+// Without leave the decode fails with the decoder's reason; with it every row is there, and
+// the top ones are those of a one-pass decode.
+TEST(ResampledInBands, AFileCutShortFailsOrDecodesToItsEnd) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the band decoder stands aside";
+    std::vector<std::uint8_t> file = turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, false);
+    file.resize(file.size() * 4 / 10);
+    Image decoded(1200, 900, 3);
+    try {
+        decodeJpegResampledInBands(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr);
+        ADD_FAILURE() << "a cut file decoded without a word";
+    } catch (const ImagingError& error) {
+        EXPECT_NE(std::string(error.what()).find("Premature end"), std::string::npos)
+            << error.what();
+    }
+
+    bool truncated = false;
+    const std::optional<Image> kept =
+        decodeJpegResampledInBands(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, &truncated);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(truncated);
+    EXPECT_EQ(kept->width(), 1000);
+    bool onePassTruncated = false;
+    const Image onePass = decodeJpeg(file, 1000, 750, &onePassTruncated, false);
+    for (int y = 0; y < 200; ++y)
+        ASSERT_EQ(std::memcmp(decoded.row(y), onePass.row(y), 1200 * 3), 0) << "row " << y;
+}
+
 } // namespace
 } // namespace vistorn::imaging

@@ -5,6 +5,7 @@
 #include "FixtureImages.h"
 #include "imaging/VipsBackend.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -122,6 +123,37 @@ TEST(Resampler, ResamplesEachColourAsItWouldAlone) {
                             << "channel " << c << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// Two threads each make a band of one picture: the lower band, from the row
+// firstRowReadingFrom gives, must read nothing above its input row (spoiled here) and both
+// bands together must be the whole resample, byte for byte.
+TEST(Resampler, BandsFromWhereTheirWindowsStartMakeTheWholePicture) {
+    struct Band {
+        int fromHeight, toHeight, inputRow;
+        Filter filter;
+    };
+    const Band bands[] = {{1500, 1073, 1080, Filter::Lanczos3},
+                          {1500, 1073, 6, Filter::Lanczos3},
+                          {900, 300, 450, Filter::Linear},
+                          {400, 397, 200, Filter::Lanczos3},
+                          {300, 500, 150, Filter::Lanczos3}};
+    for (const Band& b : bands) {
+        SCOPED_TRACE(std::to_string(b.fromHeight) + " to " + std::to_string(b.toHeight) +
+                     " from row " + std::to_string(b.inputRow));
+        const Image picture = fixtures::noisy(97, b.fromHeight);
+        const Image whole = resampleSeparable(picture.rows(), 61, b.toHeight, b.filter);
+        const int split = firstRowReadingFrom(b.fromHeight, b.toHeight, b.filter, b.inputRow);
+        ASSERT_GT(split, 0);
+        ASSERT_LT(split, b.toHeight);
+        Image spoiled = picture;
+        for (int y = 0; y < b.inputRow; ++y)
+            std::memset(spoiled.row(y), 0xFF, std::size_t(picture.width()) * 3);
+        Image banded(61, b.toHeight, 3);
+        resampleSeparableRows(spoiled.rows(), banded, split, b.toHeight, b.filter);
+        resampleSeparableRows(picture.rows(), banded, 0, split, b.filter);
+        EXPECT_EQ(fixtures::maxDifference(banded, whole), 0);
     }
 }
 

@@ -1,13 +1,18 @@
 // The slide-show controller over a panel of its own: order, wrapping, timing, layout,
 // colours and the pictures it hands the strip.
+#include "ColourFixtures.h"
 #include "FixtureImages.h"
 #include "ShowFixture.h"
+#include "platform/DisplayProfile.h"
 #include "text/ColorCode.h"
 #include "widgets/ImageView.h"
+#include "widgets/QImageFrom.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cmath>
 
 namespace vistorn {
 namespace {
@@ -182,6 +187,85 @@ TEST(KvImageShow, AnImageTurnedByItsOrientationTagIsShownUpright) {
     ASSERT_EQ(shown.size(), QSize(80, 240));
     EXPECT_TRUE(near(shown.pixelColor(40, 15), kRed));
     EXPECT_TRUE(near(shown.pixelColor(40, 225), kBlue));
+}
+
+// Ramps with soft rings centred off the middle: detail that the fitted size still shows, and
+// no symmetry, so that a slide turned the wrong way shows.
+imaging::Image ringsOnRamps(int width, int height) {
+    imaging::Image picture = imaging::testing::gradient(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = x - width * 0.3, dy = y - height * 0.6;
+            const int ring = int(40.0 * std::sin(std::sqrt(dx * dx + dy * dy) * 0.06));
+            std::uint8_t* p = picture.pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(std::clamp(int(p[c]) + (c == 1 ? -ring : ring), 0, 255));
+        }
+    return picture;
+}
+
+// The first slide comes from a reduced decode of the JPEG, split between both cores, then
+// resampled and converted for the monitor (sRGB here). It must look like the whole picture
+// decoded, turned upright by its tag, resampled to the slide's size and converted.
+TEST(KvImageShow, TheFirstSlideLooksLikeTheWholePictureFittedUpright) {
+    struct Case {
+        const char* what;
+        int orientation;
+        bool adobeRgb;
+    };
+    const Case cases[] = {{"upright", 1, false},
+                          {"turned a quarter clockwise", 6, false},
+                          {"upside down, Adobe RGB", 3, true},
+                          {"turned a quarter back, Adobe RGB", 8, true}};
+    ASSERT_TRUE(platform::DisplayProfile::managed());
+    ASSERT_FALSE(platform::DisplayProfile::monitor()); // sRGB
+    test::TempFolder folder;
+    // Large enough to be decoded at 3/8 of its size for the slide, about a million pixels.
+    imaging::Image picture = ringsOnRamps(3200, 2400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        picture.metadata().exif = imaging::testing::exifWithOrientation(c.orientation);
+        picture.setOrientation(c.orientation);
+        picture.metadata().icc =
+            c.adobeRgb ? imaging::testing::adobeRgbProfile() : std::vector<std::uint8_t>();
+        const QString path = folder.file(QStringLiteral("photo%1.jpg").arg(c.orientation));
+        imaging::SaveOptions options;
+        options.jpegQuality = 92;
+        imaging::saveImage(picture, path.toStdString(), options);
+
+        ShowForm form;
+        form.window.resize(1200, 900);
+        form.panel->resize(1200, 900);
+        form.showWindow();
+        form.show->BeginShow({path}, 1000, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form.show->Decoder().Find(1), 20000);
+        const imaging::Image slide = widgets::FromQImage(form.show->Decoder().Find(1)->image);
+        const bool sideways = c.orientation >= 5;
+        const imaging::Size fitted =
+            imaging::fitInto(sideways ? 2400 : 3200, sideways ? 3200 : 2400,
+                             form.strip->thumbWidth(), form.strip->thumbHeight());
+        ASSERT_EQ(slide.width(), fitted.width);
+        ASSERT_EQ(slide.height(), fitted.height);
+
+        const imaging::Image whole = imaging::loadImage(path.toStdString());
+        ASSERT_EQ(whole.width(), sideways ? 2400 : 3200);
+        const imaging::Image expected = imaging::toProfile(
+            imaging::resample(whole, fitted.width, fitted.height, imaging::Filter::Lanczos3), {});
+        EXPECT_GE(imaging::testing::psnr(slide, expected), 40.0);
+    }
+}
+
+// The slide on display has both cores to itself: its neighbours wait until it is decoded.
+TEST(KvImageShow, TheNeighboursWaitForTheSlideOnDisplay) {
+    Slides slides;
+    ShowForm form;
+    form.showWindow();
+    form.show->BeginShow(slides.paths, 1000, 1);
+    form.strip->viewport()->grab(); // the strip asks for the slide as it paints
+    // Its decode comes back through the event loop, which has not run since.
+    EXPECT_EQ(form.show->Decoder().Find(2), nullptr);
+    EXPECT_EQ(form.show->Decoder().Count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(form.show->Decoder().Find(1) && form.show->Decoder().Find(3), 10000);
 }
 
 TEST(KvImageShow, ASlideThatCannotBeDecodedShowsItsNameAndATimedShowMovesOn) {
