@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <optional>
+#include <utility>
 
 namespace vistorn {
 
@@ -170,6 +171,7 @@ void KvImageEn::startDecode(const QString& path) {
     incomplete = false;
     View->setMessage({});
     View->clearSelection();
+    deferredPrefetch.clear();
     const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
     const QSize box = View->viewport()->size() * View->devicePixelRatioF();
     dropPending();
@@ -191,6 +193,14 @@ void KvImageEn::takeDecode() {
             fitted = pending.resultAt(i);
     pending = {};
     picture = std::move(decoded.picture);
+    if (!deferredPrefetch.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!deferredPrefetch.isEmpty())
+                    Prefetch(std::exchange(deferredPrefetch, {}));
+            },
+            Qt::QueuedConnection);
     loadError = decoded.error;
     incomplete = decoded.incomplete;
     const QString name = platform::shownName(QFileInfo(FileName).fileName());
@@ -275,6 +285,7 @@ void KvImageEn::dropPending() {
 void KvImageEn::Blank() {
     animation->stop();
     dropPending();
+    deferredPrefetch.clear();
     picture = {};
     FileName.clear();
     ClearEdits();
@@ -286,15 +297,25 @@ void KvImageEn::Blank() {
 }
 
 void KvImageEn::Prefetch(const QStringList& paths) {
-    // The picture on screen counts against the budget; while it decodes, by its header.
+    // Decoded beside the picture on its way, the neighbours would take the cores it needs
+    // and hold their files and pixels at the same moment: they start once it is in.
+    if (pending.isValid() && !pending.isFinished()) {
+        QStringList started;
+        for (const QString& path : prefetcher.Kept())
+            if (paths.contains(path))
+                started << path;
+        prefetcher.Keep(started, DecodedBytes(FileName)); // drops the ones not wanted now
+        deferredPrefetch = paths;
+        return;
+    }
+    deferredPrefetch.clear();
+    // The picture on screen counts against the budget.
     std::uint64_t shownBytes = 0;
     if (picture)
         shownBytes = picture->byteCount() +
                      (picture->channels() == 2
                           ? std::uint64_t(picture->width()) * std::uint64_t(picture->height()) * 4
                           : 0);
-    else if (!FileName.isEmpty())
-        shownBytes = DecodedBytes(FileName);
     prefetcher.Keep(paths, shownBytes);
 }
 

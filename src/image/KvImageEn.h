@@ -154,6 +154,7 @@ private:
     imaging::SaveOptions saveOptions;
     EditRecord edits;
     Prefetcher prefetcher;
+    QStringList deferredPrefetch; // asked for while the picture was on its way
     // Last, so it stops (waiting for its jobs) before the rest goes.
     std::unique_ptr<widgets::AnimationPlayer> animation;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace vistorn;
+namespace fixtures = vistorn::imaging::testing;
 
 namespace {
 
@@ -267,6 +268,25 @@ TEST(RawFile, ShowsTheCamerasPreviewUntilZoomedPastIt) {
     view.setAutoFit(false);
     view.setZoom(100);
     EXPECT_FALSE(isPreviewBlue());
+}
+
+// Neighbours asked for while the picture is on its way start only once it is in, so they
+// take neither its cores nor memory beside it; a neighbour no longer wanted is dropped.
+TEST(KvImageEnPrefetch, NeighboursWaitForThePictureOnItsWay) {
+    test::TempFolder folder;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        imaging::saveImage(fixtures::gradient(1600, 1200), folder.file(name).toStdString());
+    ViewerForm form;
+    form.viewer.Load(folder.file("a.png"));
+    form.viewer.Prefetch({folder.file("b.png")});
+    EXPECT_TRUE(form.viewer.Prefetched().isEmpty()) << "a.png is still decoding";
+    QTRY_COMPARE(form.viewer.Prefetched(), QStringList({folder.file("b.png")}));
+
+    // On to b, whose decode is kept; c is asked for at once, as b is in already.
+    form.viewer.Load(folder.file("b.png"));
+    form.viewer.Prefetch({folder.file("c.png")});
+    QTRY_COMPARE(form.viewer.Prefetched(), QStringList({folder.file("c.png")}));
+    ASSERT_FALSE(form.viewer.Picture().empty());
 }
 
 } // namespace

@@ -138,13 +138,14 @@ TEST_F(KvImageGroupTest, TheNeighbourInTheDirectionOfTravelIsDecodedAheadFirst) 
     strip.setSelectedIndex(1);
     group->SelectImage(&strip, 1);
     const auto prefetched = [this] { return group->ViewerImage()->Prefetched(); };
-    EXPECT_EQ(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
+    // They start once the picture shown is in.
+    QTRY_COMPARE(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
     group->PrevImage();
-    EXPECT_EQ(prefetched(), QStringList({pictures.file("4.png"), pictures.file("2.png")}));
+    QTRY_COMPARE(prefetched(), QStringList({pictures.file("4.png"), pictures.file("2.png")}));
     group->PrevImage(); // round the end
-    EXPECT_EQ(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
+    QTRY_COMPARE(prefetched(), QStringList({pictures.file("3.png"), pictures.file("1.png")}));
     group->NextImage();
-    EXPECT_EQ(prefetched(), QStringList({pictures.file("2.png"), pictures.file("4.png")}));
+    QTRY_COMPARE(prefetched(), QStringList({pictures.file("2.png"), pictures.file("4.png")}));
 }
 
 TEST_F(KvImageGroupTest, SelectingAnImageShowsItInTheViewer) {
