@@ -32,17 +32,23 @@ bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
+// The size to decode a JPEG to, as stored, so that it fits the options' box once turned
+// upright.
+Size jpegTarget(const JpegHeader& header, int orientation, const LoadOptions& options) {
+    const bool sideways = options.applyOrientation && turnsSideways(orientation);
+    const int shownWidth = sideways ? header.height : header.width;
+    const int shownHeight = sideways ? header.width : header.height;
+    const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
+    return sideways ? Size{target.height, target.width} : target;
+}
+
 Image decodeJpegFitted(std::span<const std::uint8_t> bytes, const LoadOptions& options) {
     int minWidth = 0, minHeight = 0;
     if (options.maxWidth > 0 && options.maxHeight > 0) {
-        const JpegHeader header = readJpegHeader(bytes);
-        const int orientation = readExifOrientation(readJpegMetadata(bytes).exif);
-        const bool sideways = options.applyOrientation && turnsSideways(orientation);
-        const int shownWidth = sideways ? header.height : header.width;
-        const int shownHeight = sideways ? header.width : header.height;
-        const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
-        minWidth = sideways ? target.height : target.width;
-        minHeight = sideways ? target.width : target.height;
+        const Size target = jpegTarget(readJpegHeader(bytes),
+                                       readExifOrientation(readJpegMetadata(bytes).exif), options);
+        minWidth = target.width;
+        minHeight = target.height;
     }
     try {
         // The exact fit comes straight from the decoder, before the orientation turns the
@@ -188,6 +194,32 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
         throw ImagingError(ImagingError::Kind::Corrupt, "The file is empty.");
     const ImageFormat format = sniffFormat(bytes, extension);
     return finishDecode(decodeByFormat(bytes, format, options), options);
+}
+
+std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& options) {
+    if (options.maxWidth <= 0 || options.maxHeight <= 0 || options.truncated ||
+        options.rowListener || options.bands)
+        return std::nullopt;
+    JpegHeader header;
+    FileBytes head;
+    try {
+        if (sniffFormat(readFileStart(path, 16), extensionOf(path)) != ImageFormat::Jpeg)
+            return std::nullopt;
+        head = readJpegHead(path, &header);
+    } catch (const ImagingError&) {
+        return std::nullopt; // the whole file's decode says what is wrong
+    }
+    try {
+        const Size target =
+            jpegTarget(header, readExifOrientation(readJpegMetadata(head).exif), options);
+        std::optional<Image> image = decodeJpegFileResampled(
+            path, head, header, target.width, target.height, options.filter, options.twoThreads);
+        if (!image)
+            return std::nullopt;
+        return finishDecode(std::move(*image), options);
+    } catch (const ImagingError& error) {
+        throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
+    }
 }
 
 Image loadImage(const std::string& path, const LoadOptions& options) {

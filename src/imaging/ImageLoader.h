@@ -5,6 +5,7 @@
 #include "imaging/RowListener.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct LoadOptions {
 
 // Loads an image file by its content; the extension is only a hint. Throws ImagingError.
 Image loadImage(const std::string& path, const LoadOptions& options = {});
+
+// A JPEG file's picture fitted into the options' box, decoded from the file a piece at a time
+// instead of read whole first (decodeJpegFileResampled); nothing when the file is not a JPEG
+// or the decode is not one that reads it so (for loadImage then). Throws ImagingError.
+std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& options);
 
 // The same from bytes in memory; `extension` (without dot) is the hint.
 Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extension,

@@ -11,6 +11,8 @@
 #include "imaging/SourceProfile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -145,6 +147,49 @@ std::vector<PlainMarker> plainMarkersOf(const Metadata& metadata) {
 
 constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 
+// Below this many decoded pixels a reduced decode's resample is too short to be worth a
+// second thread.
+constexpr std::int64_t kMinimumPixelsForTwoThreads = 1'000'000;
+
+// Decodes `file` at scale `num` / `denom` into `image`, which has that size, as TurboJPEG's
+// reduced decode does (fast upsampling). Free of C++ objects with destructors, because
+// libjpeg errors longjmp out of it; false with `message` set for damaged or cut-short data.
+bool decodeScaledFromFile(std::FILE* file, int num, int denom, Image* image,
+                          char* message) noexcept {
+    jpeg_decompress_struct info;
+    JpegErrorManager errors;
+    info.err = installJpegErrorHandlers(errors);
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.scale_num = unsigned(num);
+    info.scale_denom = unsigned(denom);
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    bool whole = int(info.output_width) == image->width() &&
+                 int(info.output_height) == image->height() &&
+                 int(info.output_components) == image->channels();
+    if (!whole)
+        std::strcpy(message, "unexpected image layout");
+    while (whole && info.output_scanline < info.output_height) {
+        JSAMPROW row = image->row(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+        if (errors.truncated) {
+            std::strcpy(message, "Premature end of JPEG file");
+            whole = false;
+        }
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return whole;
+}
+
 void decodeInOnePass(std::span<const std::uint8_t> jpeg, Image& image, bool fullSize,
                      bool* truncated);
 
@@ -217,15 +262,13 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight
 
 Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
                           bool* truncated, bool twoThreads, bool bands) {
-    // Below this many decoded pixels the resample is too short to be worth a second thread.
-    constexpr std::int64_t kMinimumPixels = 1'000'000;
     const JpegHeader header = readJpegHeader(jpeg);
     const auto scale = chooseScale(header.width, header.height, width, height);
     const int decodedWidth = TJSCALED(header.width, scale);
     const int decodedHeight = TJSCALED(header.height, scale);
     const int channels = header.components == 1 ? 1 : 3;
     if (twoThreads && header.components != 4 &&
-        std::int64_t(decodedWidth) * decodedHeight >= kMinimumPixels &&
+        std::int64_t(decodedWidth) * decodedHeight >= kMinimumPixelsForTwoThreads &&
         (decodedWidth != width || decodedHeight != height) &&
         separableResamplerTakes(channels, filter)) {
         checkPixelLimit(header.width, header.height);
@@ -251,6 +294,38 @@ Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int hei
     Image resampled = resample(decoded, width, height, filter);
     resampled.setSourceDepth(decoded.sourceDepth());
     return resampled;
+}
+
+std::optional<Image> decodeJpegFileResampled(const std::string& path, const FileBytes& head,
+                                             const JpegHeader& header, int width, int height,
+                                             Filter filter, bool twoThreads) {
+    const auto scale = chooseScale(header.width, header.height, width, height);
+    const int decodedWidth = TJSCALED(header.width, scale);
+    const int decodedHeight = TJSCALED(header.height, scale);
+    if (header.components == 4 || scale.num == scale.denom ||
+        (twoThreads && std::int64_t(decodedWidth) * decodedHeight >= kMinimumPixelsForTwoThreads))
+        return std::nullopt;
+    checkPixelLimit(header.width, header.height);
+    Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"),
+                                                               &std::fclose);
+    if (!file)
+        throw ImagingError(ImagingError::Kind::CannotOpen,
+                           "Cannot open \"" + path + "\": " + std::strerror(errno) + ".");
+    // libjpeg asks for 4 KB at a time; one read call per 64 KB instead.
+    std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decodeScaledFromFile(file.get(), scale.num, scale.denom, &decoded, message))
+        throw ImagingError(ImagingError::Kind::Corrupt,
+                           std::string("The JPEG file is damaged: ") + message + ".");
+    Image image = decoded.width() == width && decoded.height() == height
+                      ? std::move(decoded)
+                      : resample(decoded, width, height, filter);
+    image.setSourceDepth(8 * header.components);
+    image.metadata() = readJpegMetadata(head);
+    image.setOrientation(readExifOrientation(image.metadata().exif));
+    image.setSourceProfile(sourceProfileFrom(image.metadata().icc));
+    return image;
 }
 
 namespace {

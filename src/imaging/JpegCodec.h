@@ -6,6 +6,7 @@
 #include "imaging/RowListener.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth = 0, int minHe
 // applied.
 Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int height, Filter filter,
                           bool* truncated = nullptr, bool twoThreads = true, bool bands = false);
+
+// decodeJpegResampled for the file at `path`, read through libjpeg a piece at a time rather
+// than whole: a thumbnail of a photo of many megabytes then holds none of its bytes. `head`
+// and `header` are what readJpegHead gave. Only for a reduced decode that one thread makes
+// (nothing for a full-size one, a CMYK file, or, with `twoThreads`, one large enough for the
+// two-thread path); a file that ends early is damaged. Throws ImagingError.
+std::optional<Image> decodeJpegFileResampled(const std::string& path, const FileBytes& head,
+                                             const JpegHeader& header, int width, int height,
+                                             Filter filter, bool twoThreads);
 
 struct JpegSaveOptions {
     int quality = 85;  // 1..100

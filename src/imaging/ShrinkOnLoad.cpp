@@ -199,6 +199,8 @@ std::uint64_t decodedBytes(const ImageHeader& header) {
 Image loadImageShrunk(const std::string& path, const LoadOptions& options) {
     if (options.maxWidth <= 0 || options.maxHeight <= 0)
         return loadImage(path, options);
+    if (std::optional<Image> jpeg = loadJpegFitted(path, options))
+        return std::move(*jpeg);
     const auto bytes = readFileBytes(path);
     try {
         const ImageFormat format = sniffFormat(bytes, extensionOf(path));

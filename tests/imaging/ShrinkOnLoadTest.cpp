@@ -6,6 +6,7 @@
 #include "imaging/ImageSaver.h"
 #include "imaging/ImagingError.h"
 
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,53 @@ TEST(ShrinkOnLoad, TheHeaderTellsTheDecodedSizeWithoutDecoding) {
     EXPECT_FALSE(peekImage(dir.file("notes.png")));
     EXPECT_FALSE(peekImage(dir.file("missing.png")));
     EXPECT_FALSE(peekImage(dir.path().string()));
+}
+
+// A JPEG thumbnail is decoded from the file a piece at a time: the same pixels, orientation
+// and profile as the decode of the whole file read first, and a file cut short still fails.
+TEST(ShrinkOnLoad, AJpegIsShrunkFromTheFileAsFromItsBytes) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        int channels;
+        int orientation;
+        int boxWidth;
+        int boxHeight;
+    } cases[] = {{"colour.jpg", 3, 1, 160, 120},
+                 {"grey.jpg", 1, 1, 160, 120},
+                 {"turned.jpg", 3, 6, 120, 160},
+                 {"exact.jpg", 3, 1, 200, 150}}; // 1/8 exactly: no resample
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image picture = testing::gradient(1600, 1200, c.channels);
+        picture.metadata().exif = testing::exifWithOrientation(c.orientation);
+        picture.setOrientation(c.orientation);
+        const std::string path = dir.file(c.name);
+        saveImage(picture, path, {90, 0});
+        LoadOptions options = Box(c.boxWidth, c.boxHeight);
+        options.applyOrientation = true;
+        const Image streamed = loadImageShrunk(path, options);
+        const Image whole = decodeImage(testing::readBytes(path), "jpg", options);
+        ASSERT_EQ(streamed.width(), whole.width());
+        ASSERT_EQ(streamed.height(), whole.height());
+        ASSERT_EQ(streamed.channels(), whole.channels());
+        EXPECT_EQ(streamed.orientation(), whole.orientation());
+        for (int y = 0; y < whole.height(); ++y)
+            ASSERT_EQ(0, std::memcmp(streamed.row(y), whole.row(y),
+                                     std::size_t(whole.width() * whole.channels())))
+                << "row " << y;
+    }
+
+    std::vector<std::uint8_t> cut = testing::readBytes(dir.file("colour.jpg"));
+    cut.resize(cut.size() * 6 / 10);
+    testing::writeBytes(dir.file("cut.jpg"), cut);
+    try {
+        loadImageShrunk(dir.file("cut.jpg"), Box(160, 120));
+        FAIL() << "a cut-short JPEG gave a thumbnail";
+    } catch (const ImagingError& error) {
+        EXPECT_EQ(error.kind(), ImagingError::Kind::Corrupt);
+        EXPECT_NE(std::string(error.what()).find("cut.jpg"), std::string::npos) << error.what();
+    }
 }
 
 // A long animation would be read whole to count its frames: only the logical screen is read,
