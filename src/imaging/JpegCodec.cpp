@@ -12,14 +12,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <turbojpeg.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vistorn::imaging {
 
@@ -151,10 +153,54 @@ constexpr std::string_view kXmpHeader{"http://ns.adobe.com/xap/1.0/\0", 29};
 // second thread.
 constexpr std::int64_t kMinimumPixelsForTwoThreads = 1'000'000;
 
-// Decodes `file` at scale `num` / `denom` into `image`, which has that size, as TurboJPEG's
-// reduced decode does (fast upsampling). Free of C++ objects with destructors, because
-// libjpeg errors longjmp out of it; false with `message` set for damaged or cut-short data.
-bool decodeScaledFromFile(std::FILE* file, int num, int denom, Image* image,
+// libjpeg's source reading a file descriptor through a large buffer: its own stdio source
+// asks for 4 KB at a time and copies everything twice.
+struct FileSource {
+    jpeg_source_mgr base;
+    int fd;
+    JOCTET* buffer;
+    std::size_t size;
+};
+
+void initSource(j_decompress_ptr) noexcept {}
+
+boolean fillInput(j_decompress_ptr info) noexcept {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    ssize_t got = 0;
+    do
+        got = ::read(source->fd, source->buffer, source->size);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        // As libjpeg's own sources: an end of image stands in, and the warning tells.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = std::size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count) noexcept {
+    auto* source = reinterpret_cast<FileSource*>(info->src);
+    while (count > long(source->base.bytes_in_buffer)) {
+        count -= long(source->base.bytes_in_buffer);
+        fillInput(info);
+    }
+    if (count > 0) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= std::size_t(count);
+    }
+}
+
+void termSource(j_decompress_ptr) noexcept {}
+
+// Decodes the JPEG read from `source` at scale `num` / `denom` into `image`, which has that
+// size, as TurboJPEG's reduced decode does (fast upsampling). Free of C++ objects with
+// destructors, because libjpeg errors longjmp out of it; false with `message` set for
+// damaged or cut-short data.
+bool decodeScaledFromFile(FileSource* source, int num, int denom, Image* image,
                           char* message) noexcept {
     jpeg_decompress_struct info;
     JpegErrorManager errors;
@@ -165,7 +211,9 @@ bool decodeScaledFromFile(std::FILE* file, int num, int denom, Image* image,
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
+    source->base = {nullptr,   0, initSource, fillInput, skipInput, jpeg_resync_to_restart,
+                    termSource};
+    info.src = &source->base;
     jpeg_read_header(&info, TRUE);
     info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     info.scale_num = unsigned(num);
@@ -307,15 +355,16 @@ std::optional<Image> decodeJpegFileResampled(const std::string& path, const File
         return std::nullopt;
     checkPixelLimit(header.width, header.height);
     Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rbe"),
-                                                               &std::fclose);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw ImagingError(ImagingError::Kind::CannotOpen,
                            "Cannot open \"" + path + "\": " + std::strerror(errno) + ".");
-    // libjpeg asks for 4 KB at a time; one read call per 64 KB instead.
-    std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+    const std::unique_ptr<const int, void (*)(const int*)> closing(
+        &fd, [](const int* f) { ::close(*f); });
+    std::vector<JOCTET> buffer(256 * 1024);
+    FileSource source{{}, fd, buffer.data(), buffer.size()};
     char message[JMSG_LENGTH_MAX] = {};
-    if (!decodeScaledFromFile(file.get(), scale.num, scale.denom, &decoded, message))
+    if (!decodeScaledFromFile(&source, scale.num, scale.denom, &decoded, message))
         throw ImagingError(ImagingError::Kind::Corrupt,
                            std::string("The JPEG file is damaged: ") + message + ".");
     Image image = decoded.width() == width && decoded.height() == height
