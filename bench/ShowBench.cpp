@@ -119,6 +119,17 @@ int main(int argc, char** argv) {
         });
     };
 
+    // One show first, untimed in the rows: by the time a user starts a show the program's
+    // pool and decoders have been at work in the viewer, which a fresh bench process has not.
+    QElapsedTimer warmUp;
+    warmUp.start();
+    show.BeginShow(slides, 4000, 0);
+    if (!shownAndDrawn(0)) {
+        std::fprintf(stderr, "the first slide was not shown within 60 s\n");
+        return 1;
+    }
+    const double firstOfProcess = msSince(warmUp);
+
     std::vector<double> cold;
     std::vector<double> ticks;
     for (int run = 0; run < 3; ++run) {
@@ -146,6 +157,8 @@ int main(int argc, char** argv) {
 
     row("djpeg -outfile /dev/null", djpeg);
     row("first slide of a show (cold)", cold);
+    std::printf("first slide of the process's first show: %.1f ms (not in the rows)\n",
+                firstOfProcess);
     row("tick to next slide shown (ahead)", ticks);
     const double ratio = median(ticks) / best(djpeg);
     std::printf("next slide / djpeg (median): %.2f   target <= 0.20   %s\n", ratio,
