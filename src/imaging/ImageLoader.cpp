@@ -218,6 +218,8 @@ std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& 
             return std::nullopt;
         return finishDecode(std::move(*image), options);
     } catch (const ImagingError& error) {
+        if (error.kind() == ImagingError::Kind::CannotOpen)
+            throw; // it names the file already
         throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/JpegCodec.h"
 
+#include "imaging/FileDescriptor.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegBandDecoder.h"
 #include "imaging/JpegErrors.h"
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <vector>
@@ -355,14 +357,17 @@ std::optional<Image> decodeJpegFileResampled(const std::string& path, const File
         return std::nullopt;
     checkPixelLimit(header.width, header.height);
     Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // As readFileBytes opens: a FIFO put in the file's place returns at once and is refused.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
         throw ImagingError(ImagingError::Kind::CannotOpen,
                            "Cannot open \"" + path + "\": " + std::strerror(errno) + ".");
-    const std::unique_ptr<const int, void (*)(const int*)> closing(
-        &fd, [](const int* f) { ::close(*f); });
+    if (!S_ISREG(info.st_mode))
+        throw ImagingError(ImagingError::Kind::CannotOpen,
+                           "Cannot open \"" + path + "\": it is not a regular file.");
     std::vector<JOCTET> buffer(256 * 1024);
-    FileSource source{{}, fd, buffer.data(), buffer.size()};
+    FileSource source{{}, file.get(), buffer.data(), buffer.size()};
     char message[JMSG_LENGTH_MAX] = {};
     if (!decodeScaledFromFile(&source, scale.num, scale.denom, &decoded, message))
         throw ImagingError(ImagingError::Kind::Corrupt,
