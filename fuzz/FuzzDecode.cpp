@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the loaders, with the extension of one loader family as the
 // hint. Errors are expected; crashes, leaks and undefined behaviour are findings.
 #include "imaging/Imaging.h"
+#include "imaging/VipsBackend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,10 @@ using namespace vistorn::imaging;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Keep single inputs cheap: the limit itself is what is being exercised.
     setPixelLimit(4'000'000);
+    // As the program runs libvips: one thread per decode, its own pool giving the
+    // parallelism. libvips' own worker pool can assert when a load fails on one worker while
+    // another asks for work, which is not what these targets are after.
+    setVipsThreadsPerJob(1);
     return 0;
 }
 
