@@ -144,6 +144,22 @@ private:
     RowJob& decode;
 };
 
+// Runs `resample`, which follows the decoder's rows, then joins the decoder; when the
+// resampler gave up because the decoder stopped first, the decoder's own reason is told.
+template <typename Resample>
+void resampleBehind(DecoderThread& decoder, const BandResult& band, bool* truncated,
+                    Resample resample) {
+    try {
+        resample();
+    } catch (const ImagingError&) {
+        decoder.join();
+        check(band, truncated);
+        throw;
+    }
+    decoder.join();
+    check(band, truncated);
+}
+
 } // namespace
 
 std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpeg, int scaleNum,
@@ -168,16 +184,10 @@ std::optional<Image> decodeJpegWhileResampling(std::span<const std::uint8_t> jpe
     }
     DecoderThread decoder(std::move(thread), job);
     std::optional<Image> resampled;
-    try {
+    resampleBehind(decoder, result, truncated, [&] {
         resampled = resampleSeparable(decoded.rows(), width, height, filter, {},
                                       [&job](int rows) { waitForDecodedRows(job.rows, rows); });
-    } catch (const ImagingError&) {
-        decoder.join();
-        check(result, truncated); // the decoder's own reason, when it stopped first
-        throw;
-    }
-    decoder.join();
-    check(result, truncated);
+    });
     return resampled;
 }
 
@@ -229,20 +239,14 @@ std::optional<Image> decodeJpegResampledInBands(std::span<const std::uint8_t> jp
     DecoderThread decoder(std::move(thread), lowerRows);
     decodeRows(jpeg, &decoded, &upperRows, &upper);
     check(upper, truncated); // the lower band is abandoned on the way out
-    try {
-        // The last few output rows of the upper band read the first rows of the lower one.
+    // The last few output rows of the upper band read the first rows of the lower one.
+    resampleBehind(decoder, lower, truncated, [&] {
         resampleSeparableRows(decoded.rows(), resampled, 0, resampledSplit, filter,
                               [&lowerRows, split](int rows) {
                                   if (rows > split)
                                       waitForDecodedRows(lowerRows.rows, rows);
                               });
-    } catch (const ImagingError&) {
-        decoder.join();
-        check(lower, truncated); // the decoder's own reason, when it stopped first
-        throw;
-    }
-    decoder.join();
-    check(lower, truncated);
+    });
     if (!lowerResampled)
         throw ImagingError(ImagingError::Kind::Corrupt, "The image could not be resized.");
     return resampled;

@@ -121,25 +121,39 @@ INSTANTIATE_TEST_SUITE_P(
                       ResampledCase{"Progressive", TJSAMP_420, true, 2, 1000, 750}),
     [](const auto& param) { return std::string(param.param.what); });
 
-// A file cut short: the decoder stops early and the resampler waiting for its rows must hear
-// of it, fail with the decoder's reason, or, when a cut file is welcome, get every row.
-TEST(DecodeWhileResampling, AFileCutShortFailsOrDecodesToItsEnd) {
+// A noisy 2400 × 1800 JPEG cut to `tenths` of its length.
+std::vector<std::uint8_t> cutNoisyJpeg(int tenths) {
     std::vector<std::uint8_t> file = turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, false);
-    file.resize(file.size() * 6 / 10);
-    Image decoded(1200, 900, 3);
+    file.resize(file.size() * std::size_t(tenths) / 10);
+    return file;
+}
+
+// A decode-and-resample at 1/2 to 1000 × 750 of a cut file: without `truncated` it fails
+// with the decoder's reason; with it the picture is kept and flagged. Gives what it kept.
+template <typename Decode>
+std::optional<Image> expectCutFileFailsOrIsKept(const std::vector<std::uint8_t>& file,
+                                                Image& decoded, Decode decode) {
     try {
-        decodeJpegWhileResampling(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr);
+        decode(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr);
         ADD_FAILURE() << "a cut file decoded without a word";
     } catch (const ImagingError& error) {
         EXPECT_NE(std::string(error.what()).find("Premature end"), std::string::npos)
             << error.what();
     }
-
     bool truncated = false;
-    const std::optional<Image> kept =
-        decodeJpegWhileResampling(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, &truncated);
-    ASSERT_TRUE(kept);
+    std::optional<Image> kept =
+        decode(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, &truncated);
+    EXPECT_TRUE(kept);
     EXPECT_TRUE(truncated);
+    return kept;
+}
+
+// A file cut short: the decoder stops early and the resampler waiting for its rows must hear
+// of it, fail with the decoder's reason, or, when a cut file is welcome, get every row.
+TEST(DecodeWhileResampling, AFileCutShortFailsOrDecodesToItsEnd) {
+    const std::vector<std::uint8_t> file = cutNoisyJpeg(6);
+    Image decoded(1200, 900, 3);
+    expectCutFileFailsOrIsKept(file, decoded, decodeJpegWhileResampling);
     bool onePassTruncated = false;
     const Image onePass = decodeJpeg(file, 1000, 750, &onePassTruncated, false);
     EXPECT_TRUE(onePassTruncated);
@@ -200,22 +214,11 @@ TEST(ResampledInBands, AProgressiveFileIsLeftToOneDecodingThread) {
 TEST(ResampledInBands, AFileCutShortFailsOrDecodesToItsEnd) {
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "one core: the band decoder stands aside";
-    std::vector<std::uint8_t> file = turboJpeg(testing::noisy(2400, 1800), TJSAMP_420, false);
-    file.resize(file.size() * 4 / 10);
+    const std::vector<std::uint8_t> file = cutNoisyJpeg(4);
     Image decoded(1200, 900, 3);
-    try {
-        decodeJpegResampledInBands(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, nullptr);
-        ADD_FAILURE() << "a cut file decoded without a word";
-    } catch (const ImagingError& error) {
-        EXPECT_NE(std::string(error.what()).find("Premature end"), std::string::npos)
-            << error.what();
-    }
-
-    bool truncated = false;
     const std::optional<Image> kept =
-        decodeJpegResampledInBands(file, 1, 2, decoded, 1000, 750, Filter::Lanczos3, &truncated);
+        expectCutFileFailsOrIsKept(file, decoded, decodeJpegResampledInBands);
     ASSERT_TRUE(kept);
-    EXPECT_TRUE(truncated);
     EXPECT_EQ(kept->width(), 1000);
     bool onePassTruncated = false;
     const Image onePass = decodeJpeg(file, 1000, 750, &onePassTruncated, false);
