@@ -6,6 +6,7 @@
 
 #include "widgets/MouseModes.h"
 #include "widgets/ScaledCopier.h"
+#include "widgets/TileLayer.h"
 #include "widgets/ZoomGeometry.h"
 
 #include <QApplication>
@@ -34,7 +35,9 @@ ImageView::ImageView(QWidget* parent)
     mouse_->updateCursor();
 }
 
-ImageView::~ImageView() = default;
+ImageView::~ImageView() {
+    setTiles(nullptr);
+}
 
 void ImageView::setImage(const QImage& image) {
     if (image.isNull()) {
@@ -47,6 +50,7 @@ void ImageView::setImage(const QImage& image) {
     image_ = image;
     preview_ = QImage();
     previewIsFitted_ = false;
+    setTiles(nullptr);
     size_ = image.size();
     copier_->dropUnlessOf(image.cacheKey());
     if (keepCopy)
@@ -65,6 +69,7 @@ void ImageView::clear() {
     image_ = QImage();
     preview_ = QImage();
     previewIsFitted_ = false;
+    setTiles(nullptr);
     size_ = QSize();
     copier_->drop();
     applySelection({});
@@ -81,6 +86,7 @@ void ImageView::setPreview(const QImage& preview, const QSize& fullSize) {
     image_ = QImage();
     preview_ = preview;
     previewIsFitted_ = false;
+    setTiles(nullptr);
     size_ = fullSize.isEmpty() ? preview.size() : fullSize;
     copier_->drop();
     applySelection(selection_);
@@ -92,6 +98,15 @@ void ImageView::setPreview(const QImage& preview, const QSize& fullSize) {
 void ImageView::setFittedCopy(const QImage& copy, const QSize& fullSize) {
     setPreview(copy, fullSize);
     previewIsFitted_ = !copy.isNull();
+    viewport()->update();
+}
+
+void ImageView::setTiles(std::shared_ptr<TileSource> tiles) {
+    if (tiles_)
+        tiles_->arrived = nullptr; // its owner may keep it beyond this view
+    tiles_ = std::move(tiles);
+    if (tiles_)
+        tiles_->arrived = [this] { viewport()->update(); };
     viewport()->update();
 }
 
@@ -447,6 +462,8 @@ void ImageView::paintEvent(QPaintEvent*) {
                                   (zoomGeometry().scale() != 1.0 || image_.isNull()));
         painter.drawImage(visible, drawn, source);
     }
+    if (tiles_ && image_.isNull())
+        DrawTiles(painter, *tiles_, size_, target, visible, pixelRatio(), preview_.width());
     drawMarquee(painter, imageToViewport(selection_));
     mouse_->paint(painter);
     if (!message_.isEmpty())

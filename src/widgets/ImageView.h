@@ -14,6 +14,7 @@ namespace vistorn::widgets {
 
 class MouseModes;
 class ScaledCopier;
+class TileSource;
 struct CopyKey;
 struct ZoomGeometry;
 
@@ -41,6 +42,10 @@ public:
     // one to one, and it stays as that copy when the full image arrives at the same zoom, so
     // the full image is not reduced again.
     void setFittedCopy(const QImage& copy, const QSize& fullSize);
+    // With a fitted copy or preview standing in for a picture too large to hold whole: the
+    // tiles that show its detail once the view is zoomed past the preview's. A new image,
+    // preview or clear() drops them.
+    void setTiles(std::shared_ptr<TileSource> tiles);
     // The full image's size (also while only a preview is shown); empty without an image.
     QSize imageSize() const;
 
@@ -133,6 +138,7 @@ private:
 
     std::unique_ptr<MouseModes> mouse_;
     std::unique_ptr<ScaledCopier> copier_;
+    std::shared_ptr<TileSource> tiles_;
 };
 
 } // namespace vistorn::widgets
