@@ -9,6 +9,7 @@
 #include "imaging/ImagingError.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
+#include "imaging/Limits.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PngChunks.h"
 #include "imaging/PnmCodec.h"
@@ -197,8 +198,7 @@ Image decodeImage(std::span<const std::uint8_t> bytes, std::string_view extensio
 }
 
 std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& options) {
-    if (options.maxWidth <= 0 || options.maxHeight <= 0 || options.truncated ||
-        options.rowListener || options.bands)
+    if (options.maxWidth <= 0 || options.maxHeight <= 0)
         return std::nullopt;
     JpegHeader header;
     FileBytes head;
@@ -209,11 +209,16 @@ std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& 
     } catch (const ImagingError&) {
         return std::nullopt; // the whole file's decode says what is wrong
     }
+    // The other paths hold the whole file and picture, which one above the limit cannot.
+    if ((options.truncated || options.rowListener || options.bands) && !options.fromFile &&
+        !abovePixelLimit(header.width, header.height))
+        return std::nullopt;
     try {
         const Size target =
             jpegTarget(header, readExifOrientation(readJpegMetadata(head).exif), options);
-        std::optional<Image> image = decodeJpegFileResampled(
-            path, head, header, target.width, target.height, options.filter, options.twoThreads);
+        std::optional<Image> image =
+            decodeJpegFileResampled(path, head, header, target.width, target.height, options.filter,
+                                    options.twoThreads && !options.fromFile);
         if (!image)
             return std::nullopt;
         return finishDecode(std::move(*image), options);

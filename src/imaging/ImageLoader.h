@@ -27,6 +27,9 @@ struct LoadOptions {
     // and resampling a band: ready sooner, for more work in all, as the lower band's thread
     // reads through the upper band's data. For a decode that nothing runs beside.
     bool bands = false;
+    // A reduced decode reads the file a piece at a time and never holds it or the picture
+    // whole, as it does for a picture above the pixel limit: for pictures shown from tiles.
+    bool fromFile = false;
     // When given, a JPEG or PNG file that ends early gives what could be decoded (the rest
     // left plain) and sets it to true, instead of failing.
     bool* truncated = nullptr;
@@ -40,7 +43,8 @@ Image loadImage(const std::string& path, const LoadOptions& options = {});
 
 // A JPEG file's picture fitted into the options' box, decoded from the file a piece at a time
 // instead of read whole first (decodeJpegFileResampled); nothing when the file is not a JPEG
-// or the decode is not one that reads it so (for loadImage then). Throws ImagingError.
+// or the decode is not one that reads it so (for loadImage then). A picture above the pixel
+// limit is always read so, whatever the options ask. Throws ImagingError.
 std::optional<Image> loadJpegFitted(const std::string& path, const LoadOptions& options);
 
 // The same from bytes in memory; `extension` (without dot) is the hint.

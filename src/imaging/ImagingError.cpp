@@ -19,6 +19,8 @@ const char* kindName(ImagingError::Kind kind) noexcept {
         return "too large";
     case ImagingError::Kind::CannotWrite:
         return "cannot write";
+    case ImagingError::Kind::Cancelled:
+        return "cancelled";
     }
     return "unknown";
 }

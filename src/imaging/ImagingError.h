@@ -16,6 +16,7 @@ public:
         Corrupt,           // damaged or truncated data
         TooLarge,          // more pixels than the pixel limit allows
         CannotWrite,       // the target could not be written
+        Cancelled,         // the caller asked the work to stop
     };
 
     ImagingError(Kind kind, const std::string& message);

@@ -352,10 +352,18 @@ std::optional<Image> decodeJpegFileResampled(const std::string& path, const File
     const auto scale = chooseScale(header.width, header.height, width, height);
     const int decodedWidth = TJSCALED(header.width, scale);
     const int decodedHeight = TJSCALED(header.height, scale);
-    if (header.components == 4 || scale.num == scale.denom ||
-        (twoThreads && std::int64_t(decodedWidth) * decodedHeight >= kMinimumPixelsForTwoThreads))
+    // A picture above the pixel limit is never held whole, so it always takes this path, on
+    // one thread; then only its reduced decode has to fit the limit.
+    const bool huge = abovePixelLimit(header.width, header.height);
+    if (header.components == 4 ||
+        (!huge &&
+         (scale.num == scale.denom || (twoThreads && std::int64_t(decodedWidth) * decodedHeight >=
+                                                         kMinimumPixelsForTwoThreads))))
         return std::nullopt;
-    checkPixelLimit(header.width, header.height);
+    if (huge)
+        checkViewablePixelLimit(header.width, header.height);
+    else
+        checkPixelLimit(header.width, header.height);
     Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
     // As readFileBytes opens: a FIFO put in the file's place returns at once and is refused.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -54,7 +54,9 @@ Image decodeJpegResampled(std::span<const std::uint8_t> jpeg, int width, int hei
 // than whole: a thumbnail of a photo of many megabytes then holds none of its bytes. `head`
 // and `header` are what readJpegHead gave. Only for a reduced decode that one thread makes
 // (nothing for a full-size one, a CMYK file, or, with `twoThreads`, one large enough for the
-// two-thread path); a file that ends early is damaged. Throws ImagingError.
+// two-thread path); a file that ends early is damaged. A picture above the pixel limit
+// always takes this path on one thread: its reduced size must fit the pixel limit, and the
+// picture kViewablePixelLimit. Throws ImagingError.
 std::optional<Image> decodeJpegFileResampled(const std::string& path, const FileBytes& head,
                                              const JpegHeader& header, int width, int height,
                                              Filter filter, bool twoThreads);

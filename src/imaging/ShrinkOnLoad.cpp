@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vips/vips8>
 
@@ -28,6 +29,8 @@ namespace {
 
 // Enough for the header of every format libvips reads here.
 constexpr std::size_t HeaderBytes = 64 * 1024;
+// Enough for the chunks and boxes before a picture's data that tell its colours.
+constexpr std::size_t kColourBytes = 1024 * 1024;
 
 bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
@@ -56,6 +59,71 @@ int orientationOf(const VImage& image) {
     return value >= 1 && value <= 8 ? value : 1;
 }
 
+// The box is never larger than the picture, so the thumbnail only ever shrinks. It is not
+// told so (VIPS_SIZE_DOWN): libvips 8.14 then reads a pyramidal TIFF from its smallest level
+// and enlarges that, where otherwise it takes the nearest level above the box.
+vips::VOption* thumbnailOptions(int boxHeight, const LoadOptions& options) {
+    return VImage::option()
+        ->set("height", boxHeight)
+        ->set("no_rotate", !options.applyOrientation)
+        ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+}
+
+// The fitted picture of `header` (the file opened, its pixels undecoded), which `thumbnail`
+// shrinks into a box while it decodes. `bytes` are the file's, or when it is `streamed`
+// from the file its start, which holds the chunks and boxes that tell its colours.
+Image shrinkFrom(const VImage& header, ImageFormat format, std::span<const std::uint8_t> bytes,
+                 bool streamed, const LoadOptions& options, bool& tooSmallToShrink,
+                 const std::function<VImage(int, int)>& thumbnail) {
+    const bool huge = abovePixelLimit(header.width(), header.height());
+    if (huge)
+        checkViewablePixelLimit(header.width(), header.height());
+    else
+        checkPixelLimit(header.width(), header.height());
+    const bool sideways = options.applyOrientation && turnsSideways(orientationOf(header));
+    const int shownWidth = sideways ? header.height() : header.width();
+    const int shownHeight = sideways ? header.width() : header.height();
+    const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
+    // Shrunk to twice the fitted size by libvips; the last step is ours, so the size and
+    // the filter come out as a full decode would have them.
+    int boxWidth = 2 * target.width, boxHeight = 2 * target.height;
+    // CMYK takes the full decode too: libvips' thumbnail would bring it to sRGB by a route
+    // of its own, and the thumbnail would not match the picture.
+    const bool cmyk = header.interpretation() == VIPS_INTERPRETATION_CMYK;
+    tooSmallToShrink = (shownWidth <= boxWidth && shownHeight <= boxHeight) || cmyk;
+    if (tooSmallToShrink && !streamed)
+        return {};
+    if (cmyk)
+        throw ImagingError(ImagingError::Kind::TooLarge,
+                           "CMYK pictures this large cannot be shown fitted.");
+    if (tooSmallToShrink) {
+        // No full decode to fall back on: libvips shrinks to the fitted size itself.
+        boxWidth = target.width;
+        boxHeight = target.height;
+    }
+    if (format == ImageFormat::Png && !streamed)
+        requireCompletePng(bytes);
+    const VImage shrunk = thumbnail(boxWidth, boxHeight);
+    const std::vector<std::uint8_t> icc = blobOf(shrunk, VIPS_META_ICC_NAME);
+    const bool ownColourSpace = keepsColourSpace(shrunk);
+    Image image = fromVips(toEightBitDisplay(shrunk));
+    if (ownColourSpace && !icc.empty())
+        image.setSourceProfile(sourceProfileFrom(icc));
+    else if (ownColourSpace && format == ImageFormat::Png)
+        image.setSourceProfile(pngSourceProfile(bytes, image.isGrey()));
+    else if (ownColourSpace && format == ImageFormat::Heif)
+        image.setSourceProfile(heifSourceProfile(bytes, image.isGrey()));
+    image = resample(image, target.width, target.height, options.filter);
+    image.setSourceDepth(8 * image.channels());
+    return image;
+}
+
+[[noreturn]] void failDamaged(ImageFormat format) {
+    vips_error_clear();
+    throw ImagingError(ImagingError::Kind::Corrupt, std::string("The ") + formatName(format) +
+                                                        " file is damaged or incomplete.");
+}
+
 Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
                      const LoadOptions& options, bool& tooSmallToShrink) {
     ensureVipsStarted();
@@ -66,45 +134,31 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
         const VImage header =
             VImage::new_from_buffer(bytes.data(), bytes.size(), "",
                                     VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        checkPixelLimit(header.width(), header.height());
-        const bool sideways = options.applyOrientation && turnsSideways(orientationOf(header));
-        const int shownWidth = sideways ? header.height() : header.width();
-        const int shownHeight = sideways ? header.width() : header.height();
-        const Size target = fitInto(shownWidth, shownHeight, options.maxWidth, options.maxHeight);
-        // Shrunk to twice the fitted size by libvips; the last step is ours, so the size and
-        // the filter come out as a full decode would have them.
-        const int boxWidth = 2 * target.width, boxHeight = 2 * target.height;
-        // CMYK takes the full decode too: libvips' thumbnail would bring it to sRGB by a route
-        // of its own, and the thumbnail would not match the picture.
-        tooSmallToShrink = (shownWidth <= boxWidth && shownHeight <= boxHeight) ||
-                           header.interpretation() == VIPS_INTERPRETATION_CMYK;
-        if (tooSmallToShrink)
-            return {};
-        if (format == ImageFormat::Png)
-            requireCompletePng(bytes);
-        const VImage shrunk =
-            VImage::thumbnail_buffer(blob.get(), boxWidth,
-                                     VImage::option()
-                                         ->set("height", boxHeight)
-                                         ->set("size", VIPS_SIZE_DOWN)
-                                         ->set("no_rotate", !options.applyOrientation)
-                                         ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        const std::vector<std::uint8_t> icc = blobOf(shrunk, VIPS_META_ICC_NAME);
-        const bool ownColourSpace = keepsColourSpace(shrunk);
-        Image image = fromVips(toEightBitDisplay(shrunk));
-        if (ownColourSpace && !icc.empty())
-            image.setSourceProfile(sourceProfileFrom(icc));
-        else if (ownColourSpace && format == ImageFormat::Png)
-            image.setSourceProfile(pngSourceProfile(bytes, image.isGrey()));
-        else if (ownColourSpace && format == ImageFormat::Heif)
-            image.setSourceProfile(heifSourceProfile(bytes, image.isGrey()));
-        image = resample(image, target.width, target.height, options.filter);
-        image.setSourceDepth(8 * image.channels());
-        return image;
+        return shrinkFrom(
+            header, format, bytes, false, options, tooSmallToShrink, [&](int w, int h) {
+                return VImage::thumbnail_buffer(blob.get(), w, thumbnailOptions(h, options));
+            });
     } catch (const vips::VError&) {
-        vips_error_clear();
-        throw ImagingError(ImagingError::Kind::Corrupt, std::string("The ") + formatName(format) +
-                                                            " file is damaged or incomplete.");
+        failDamaged(format);
+    }
+}
+
+// A picture above the pixel limit, or one asked for fromFile, shrunk by libvips as it reads
+// the file in order, so neither the file nor the picture is ever held whole; a pyramidal
+// TIFF is read from the level nearest the box.
+Image shrinkFileWithVips(const std::string& path, ImageFormat format, const LoadOptions& options) {
+    ensureVipsStarted();
+    const FileBytes start = readFileStart(path, kColourBytes);
+    try {
+        const VImage header = VImage::new_from_file(
+            path.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        bool tooSmallToShrink = false;
+        return shrinkFrom(
+            header, format, start, true, options, tooSmallToShrink, [&](int w, int h) {
+                return VImage::thumbnail(path.c_str(), w, thumbnailOptions(h, options));
+            });
+    } catch (const vips::VError&) {
+        failDamaged(format);
     }
 }
 
@@ -201,6 +255,21 @@ Image loadImageShrunk(const std::string& path, const LoadOptions& options) {
         return loadImage(path, options);
     if (std::optional<Image> jpeg = loadJpegFitted(path, options))
         return std::move(*jpeg);
+    try {
+        const std::optional<ImageHeader> header = peekImage(path);
+        if (header && (options.fromFile || abovePixelLimit(header->width, header->height))) {
+            if (decodedByVips(header->format))
+                return shrinkFileWithVips(path, header->format, options);
+            // loadJpegFitted leaves only CMYK: refused before the file is read whole.
+            if (header->format == ImageFormat::Jpeg)
+                throw ImagingError(ImagingError::Kind::TooLarge,
+                                   "CMYK JPEG pictures this large cannot be shown fitted.");
+        }
+    } catch (const ImagingError& error) {
+        if (error.kind() == ImagingError::Kind::CannotOpen)
+            throw; // it names the file already
+        throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
+    }
     const auto bytes = readFileBytes(path);
     try {
         const ImageFormat format = sniffFormat(bytes, extensionOf(path));

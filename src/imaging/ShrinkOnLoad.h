@@ -43,7 +43,9 @@ bool quickToShrink(ImageFormat format);
 // loadImage with a box to fit into (the options' maxWidth × maxHeight), except that an
 // image much larger than the box, in a format libvips decodes, is shrunk while it is
 // decoded instead of being decoded whole first. JPEG keeps its own DCT-scaled path.
-// Without a box it is loadImage. Throws ImagingError.
+// A picture above the pixel limit (up to kViewablePixelLimit) is shrunk from its file, read in
+// order and never held whole, in memory that follows the box; only the fitted picture must
+// then fit the limit. Without a box it is loadImage. Throws ImagingError.
 Image loadImageShrunk(const std::string& path, const LoadOptions& options);
 
 } // namespace vistorn::imaging

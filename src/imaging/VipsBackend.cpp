@@ -21,6 +21,47 @@ namespace vistorn::imaging {
 
 using vips::VImage;
 
+VImage openWithLoader(vips::VSource source, ImageFormat format, bool lenient) {
+    auto options = [lenient] {
+        return VImage::option()
+            ->set("access", VIPS_ACCESS_SEQUENTIAL)
+            ->set("fail_on", lenient ? VIPS_FAIL_ON_NONE : VIPS_FAIL_ON_TRUNCATED);
+    };
+    switch (format) {
+    case ImageFormat::Jpeg:
+        return VImage::jpegload_source(source, options());
+    case ImageFormat::Png:
+        return VImage::pngload_source(source, options());
+    case ImageFormat::Gif:
+        return VImage::gifload_source(source, options());
+    case ImageFormat::Tiff:
+        return VImage::tiffload_source(source, options());
+    case ImageFormat::Pnm:
+        return VImage::ppmload_source(source, options());
+    case ImageFormat::Jpeg2000:
+        return VImage::jp2kload_source(source, options());
+    case ImageFormat::WebP:
+        return VImage::webpload_source(source, options());
+    case ImageFormat::Heif:
+        return VImage::heifload_source(source, options());
+    case ImageFormat::Jxl:
+        return VImage::jxlload_source(source, options());
+    default:
+        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
+                           std::string(formatName(format)) + " files cannot be opened here.");
+    }
+}
+
+VImage eightBitCmyk(VImage in, bool uninvert) {
+    if (in.bands() > 5)
+        in = in.extract_band(0, VImage::option()->set("n", 5));
+    if (uninvert)
+        in = in.invert();
+    if (in.format() == VIPS_FORMAT_USHORT)
+        return (in / 256).cast(VIPS_FORMAT_UCHAR);
+    return in.format() == VIPS_FORMAT_UCHAR ? in : in.cast(VIPS_FORMAT_UCHAR);
+}
+
 namespace {
 
 // libvips keeps one error buffer for the whole process; its text may mix messages of
@@ -61,10 +102,6 @@ VImage toVips(const PixelRows& rows, bool grey) {
     return result;
 }
 
-VImage toVips(const Image& image) {
-    return toVips(image.rows(), image.isGrey());
-}
-
 struct RowTarget {
     Image* image;
     const std::function<bool()>* stop;
@@ -83,11 +120,6 @@ int writeRows(VipsRegion* region, VipsRect* area, void* target) {
 }
 
 VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format, bool lenient) {
-    auto options = [lenient] {
-        return VImage::option()
-            ->set("access", VIPS_ACCESS_SEQUENTIAL)
-            ->set("fail_on", lenient ? VIPS_FAIL_ON_NONE : VIPS_FAIL_ON_TRUNCATED);
-    };
     if (format == ImageFormat::Wmf) {
         // ImageMagick is reached only for metafiles, which nothing else here can draw.
         VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
@@ -95,30 +127,8 @@ VImage openWithLoader(std::span<const std::uint8_t> bytes, ImageFormat format, b
             blob, [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
         return VImage::magickload_buffer(blob, VImage::option()->set("fail", true));
     }
-    auto source = vips::VSource::new_from_memory(bytes.data(), bytes.size());
-    switch (format) {
-    case ImageFormat::Jpeg:
-        return VImage::jpegload_source(source, options());
-    case ImageFormat::Png:
-        return VImage::pngload_source(source, options());
-    case ImageFormat::Gif:
-        return VImage::gifload_source(source, options());
-    case ImageFormat::Tiff:
-        return VImage::tiffload_source(source, options());
-    case ImageFormat::Pnm:
-        return VImage::ppmload_source(source, options());
-    case ImageFormat::Jpeg2000:
-        return VImage::jp2kload_source(source, options());
-    case ImageFormat::WebP:
-        return VImage::webpload_source(source, options());
-    case ImageFormat::Heif:
-        return VImage::heifload_source(source, options());
-    case ImageFormat::Jxl:
-        return VImage::jxlload_source(source, options());
-    default:
-        throw ImagingError(ImagingError::Kind::UnsupportedFormat,
-                           std::string(formatName(format)) + " files cannot be opened here.");
-    }
+    return openWithLoader(vips::VSource::new_from_memory(bytes.data(), bytes.size()), format,
+                          lenient);
 }
 
 struct CmykTarget {
@@ -138,18 +148,9 @@ int writeCmykRows(VipsRegion* region, VipsRect* area, void* target) {
 
 // A CMYK picture (with alpha, when it has a fifth band) as sRGB through its profile with
 // Little CMS, the way every other picture reaches the screen, rather than libvips' own
-// relative-intent route, which would leave numbers no profile describes. libvips inverts
-// every CMYK JPEG; only those with Adobe's marker store ink inverted, so `uninvert` turns
-// the others back.
+// relative-intent route, which would leave numbers no profile describes.
 Image decodeCmyk(VImage in, std::span<const std::uint8_t> icc, bool uninvert) {
-    if (in.bands() > 5)
-        in = in.extract_band(0, VImage::option()->set("n", 5));
-    if (uninvert)
-        in = in.invert();
-    if (in.format() == VIPS_FORMAT_USHORT)
-        in = (in / 256).cast(VIPS_FORMAT_UCHAR);
-    else if (in.format() != VIPS_FORMAT_UCHAR)
-        in = in.cast(VIPS_FORMAT_UCHAR);
+    in = eightBitCmyk(in, uninvert);
     Image image(in.width(), in.height(), in.bands() == 5 ? 4 : 3);
     const CmykToSrgb converter(icc);
     CmykTarget target{&image, &converter, in.bands()};
@@ -369,7 +370,7 @@ std::vector<std::uint8_t> vipsEncode(const Image& image, ImageFormat format,
     ensureVipsStarted();
     const char* suffix = suffixFor(format);
     try {
-        VImage out = toVips(image);
+        VImage out = toVips(image.rows(), image.isGrey());
         attachMetadata(out, image);
         void* buffer = nullptr;
         std::size_t size = 0;
@@ -416,7 +417,7 @@ Image vipsRotate(const Image& image, double degreesCounterClockwise,
                  std::array<std::uint8_t, 4> background) {
     ensureVipsStarted();
     try {
-        VImage in = toVips(image);
+        VImage in = toVips(image.rows(), image.isGrey());
         std::vector<double> fill;
         if (image.isGrey())
             fill.push_back(background[0]);
@@ -432,8 +433,7 @@ Image vipsRotate(const Image& image, double degreesCounterClockwise,
                           ->set("background", fill)
                           ->set("interpolate", vips::VInterpolate::new_from_name("bilinear")));
         out = out.cast(VIPS_FORMAT_UCHAR);
-        checkPixelLimit(out.width(), out.height());
-        Image result = fromVips(out);
+        Image result = fromVips(out); // which checks the pixel limit first
         result.metadata() = image.metadata();
         result.setOrientation(image.orientation());
         result.setSourceProfile(image.sourceProfile());
@@ -446,7 +446,7 @@ Image vipsRotate(const Image& image, double degreesCounterClockwise,
 Image vipsTransformToSrgb(const Image& image) {
     ensureVipsStarted();
     try {
-        VImage in = toVips(image);
+        VImage in = toVips(image.rows(), image.isGrey());
         const auto& icc = image.metadata().icc;
         vips_image_set_blob_copy(in.get_image(), VIPS_META_ICC_NAME, icc.data(), icc.size());
         VImage out = in.icc_transform("srgb", VImage::option()

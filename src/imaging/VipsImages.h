@@ -2,6 +2,7 @@
 // Between libvips images and ours, for the engine's own sources that run on libvips.
 // It brings in libvips, so no public header and no Qt code includes it.
 
+#include "imaging/FormatSniffer.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -23,5 +24,12 @@ bool keepsColourSpace(const vips::VImage& in);
 std::vector<std::uint8_t> blobOf(const vips::VImage& image, const char* field);
 // Bits per band of a libvips band format.
 int bitsOf(VipsBandFormat format);
+// Opens the picture `source` holds with the loader of `format`, for sequential reading;
+// `lenient` decodes what there is of a file that ends early instead of failing.
+vips::VImage openWithLoader(vips::VSource source, ImageFormat format, bool lenient = false);
+// The ink of a CMYK picture (a fifth band kept as alpha) in 8 bits, as CmykToSrgb takes it.
+// libvips inverts every CMYK JPEG; only those with Adobe's marker store ink inverted, so
+// `uninvert` turns the others back.
+vips::VImage eightBitCmyk(vips::VImage in, bool uninvert);
 
 } // namespace vistorn::imaging
