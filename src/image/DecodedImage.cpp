@@ -13,6 +13,8 @@
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/qtconcurrenttask.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vistorn {
@@ -115,7 +117,42 @@ void addEmbeddedPreview(QPromise<DecodedImage>& promise, const std::string& nati
     promise.addResult(DecodedImage{{}, {}, false, std::move(shown), true, full, false});
 }
 
+// A picture too large to hold: only its fitted picture, shrunk while it decodes.
+DecodedImage decodeTiled(const std::string& nativePath, const QSize& box,
+                         const imaging::ImageHeader& header) {
+    try {
+        imaging::LoadOptions options;
+        options.maxWidth = box.width();
+        options.maxHeight = box.height();
+        options.filter = imaging::Filter::Lanczos3;
+        options.fromFile = true;
+        QImage shown =
+            widgets::ForPainting(widgets::ToQImage(std::make_shared<const imaging::Image>(
+                platform::forMonitor(imaging::loadImageShrunk(nativePath, options)))));
+        return DecodedImage{{}, {}, false, std::move(shown), true, shownSize(header), true, true};
+    } catch (const imaging::ImagingError& error) {
+        return DecodedImage{{}, ReasonOf(error, nativePath), false, {}, false, {}, false, false};
+    }
+}
+
 } // namespace
+
+namespace {
+std::atomic<std::uint64_t> heldWholeLimit{128'000'000};
+}
+
+std::uint64_t HeldWholeLimit() {
+    return heldWholeLimit.load();
+}
+
+void SetHeldWholeLimit(std::uint64_t pixels) {
+    heldWholeLimit.store(pixels);
+}
+
+bool TooLargeToHold(const QSize& size) {
+    return std::uint64_t(size.width()) * std::uint64_t(size.height()) >
+           std::min(HeldWholeLimit(), imaging::pixelLimit());
+}
 
 QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, int priority) {
     auto decode = [path, previewBox, priority](QPromise<DecodedImage>& promise) {
@@ -125,6 +162,10 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         // The header alone says whether a fitted picture comes cheaper than the full one.
         const std::optional<imaging::ImageHeader> header =
             previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
+        if (header && TooLargeToHold(shownSize(*header))) {
+            promise.addResult(decodeTiled(native, previewBox, *header));
+            return;
+        }
         if (!header || !imaging::quickToShrink(header->format) ||
             !largerThan(*header, previewBox)) {
             promise.addResult(decodeFull(native, true));

@@ -29,7 +29,17 @@ struct DecodedImage {
     bool preview = false;    // a reduced decode that the full one follows
     QSize fullSize;          // for a preview: the size of the full image
     bool fitted = false; // a preview at the fitted size and final quality (Lanczos), ready to paint
+    // Too large to hold whole: the fitted picture is all that comes, and a TiledPicture
+    // shows the detail.
+    bool tiled = false;
 };
+
+// Whether a picture of this size is shown fitted and from tiles instead of decoded whole:
+// above HeldWholeLimit() pixels, or above what may be decoded into memory at all.
+bool TooLargeToHold(const QSize& size);
+// 128 megapixels: a view holds at most about 400 MB of pixels. Settable for tests.
+std::uint64_t HeldWholeLimit();
+void SetHeldWholeLimit(std::uint64_t pixels);
 
 // A quick decode fitted into a box, and the size the full decode will have.
 struct Preview {

@@ -1,5 +1,6 @@
 #include "image/KvImageEn.h"
 
+#include "image/TiledPicture.h"
 #include "imaging/Imaging.h"
 #include "platform/AtomicWrite.h"
 #include "platform/MonitorColour.h"
@@ -77,6 +78,8 @@ void KvImageEn::ActionClick(QObject* sender) {
 void KvImageEn::Act(const QString& name) {
     // Each edit has a second name ending in "P" ("RotateLeftP") that does the same.
     const QString action = name.endsWith(QLatin1Char('P')) ? name.chopped(1) : name;
+    if (!action.isEmpty() && RefuseWhenTooLarge(QStringLiteral("Vistorn")))
+        return;
     const imaging::Image& current = Picture();
     if (current.empty())
         return; // nothing shown: there is nothing to edit or to save later
@@ -100,6 +103,8 @@ void KvImageEn::Act(const QString& name) {
 }
 
 void KvImageEn::ApplyGamma(double gamma) {
+    if (RefuseWhenTooLarge(QStringLiteral("Vistorn")))
+        return;
     const imaging::Image& current = Picture();
     if (current.empty())
         return; // nothing shown: nothing to edit
@@ -166,6 +171,7 @@ void KvImageEn::Load(const QString& fileName) {
 // and the full one takes its place when ready, keeping it as its reduced copy.
 void KvImageEn::startDecode(const QString& path) {
     animation->stop();
+    dropTiles();
     picture = {};
     loadError.clear();
     incomplete = false;
@@ -214,6 +220,10 @@ void KvImageEn::takeDecode() {
     }
     // The fitted picture becomes the full image's reduced copy, so the full image is not
     // reduced again (also when both came before the view could show the first).
+    if (decoded.tiled) {
+        showTiled(decoded);
+        return;
+    }
     if (fitted)
         View->setFittedCopy(fitted->shown, fitted->fullSize);
     View->setImage(decoded.shown);
@@ -241,6 +251,8 @@ void KvImageEn::showPreview(int index) {
 void KvImageEn::ShowAgain() {
     if (picture && !pending.isValid())
         showPicture();
+    if (tiled)
+        tiled->Forget();
 }
 
 void KvImageEn::showPicture() {
@@ -248,6 +260,12 @@ void KvImageEn::showPicture() {
 }
 
 const imaging::Image& KvImageEn::Picture() {
+    // Shown from tiles but within what memory allows: decoded whole now, for the work that
+    // needs it; the view then shows that picture in place of the tiles.
+    if (tiled && !picture && !pending.isValid() && !TooLargeForMemory()) {
+        dropTiles();
+        pending = DecodeLater(FileName);
+    }
     if (pending.isValid()) {
         pending.waitForFinished();
         takeDecode();
@@ -270,6 +288,7 @@ KvImageEn::~KvImageEn() {
         pending.waitForFinished();
     }
     dropPending();
+    dropTiles();
     prefetcher.Clear();
     animation.reset();
 }
@@ -285,6 +304,7 @@ void KvImageEn::dropPending() {
 void KvImageEn::Blank() {
     animation->stop();
     dropPending();
+    dropTiles();
     deferredPrefetch.clear();
     picture = {};
     FileName.clear();
@@ -370,17 +390,20 @@ void KvImageEn::GetInfo(QStringList& lines) {
 }
 
 void KvImageEn::GetDetails(int& width, int& height, int& colorDepth, qint64& fileSize) {
-    const imaging::Image& current = Picture();
-    width = current.width();
-    height = current.height();
-    colorDepth = current.sourceDepth() > 0 ? current.sourceDepth() : current.channels() * 8;
+    GetSize(width, height);
+    static const imaging::Image none;
+    const imaging::Image& current = tiled ? none : Picture();
+    colorDepth = tiled                       ? 24
+                 : current.sourceDepth() > 0 ? current.sourceDepth()
+                                             : current.channels() * 8;
     fileSize = FileSizeOf(FileName);
 }
 
 void KvImageEn::GetSize(int& width, int& height) {
-    const imaging::Image& current = Picture();
-    width = current.width();
-    height = current.height();
+    // Not decoded whole just to be measured.
+    const QSize size = tiled ? View->imageSize() : QSize(Picture().width(), Picture().height());
+    width = size.width();
+    height = size.height();
 }
 
 int KvImageEn::ColorCount() {

@@ -20,6 +20,8 @@ class QSlider;
 
 namespace vistorn {
 
+class TiledPicture;
+
 namespace widgets {
 class AnimationPlayer;
 class ImageView;
@@ -94,6 +96,17 @@ public:
     widgets::AnimationPlayer& Animation() { return *animation; }
     // "frame 3 of 12" while an animated file is shown; empty otherwise.
     QString FrameNote() const;
+    // A picture too large to hold whole (KvImageEnTiles.cpp) is shown fitted while it is
+    // read at full resolution into a scratch file for its detail; the user may stop that.
+    void CancelFullResolution();
+    bool ReadingFullResolution() const;
+    // Whether every tile the last paint asked for is drawn (always, without tiles).
+    bool TilesSettled() const;
+    // Whether the picture shown has more pixels than may be decoded into memory.
+    bool TooLargeForMemory() const;
+    // Tells the user why the picture shown is too large for `title`'s work, which needs it
+    // whole, and returns true; false when it can be done (Picture() then decodes it whole).
+    bool RefuseWhenTooLarge(const QString& title);
     // Whether the current file ended early, so only part of it is shown.
     bool Incomplete() const { return incomplete; }
     // Why the current file could not be shown; empty when it could.
@@ -142,6 +155,8 @@ private:
     void stampFile();
     void wireAnimation();
     void showAnimationFrame();
+    void showTiled(const DecodedImage& decoded);
+    void dropTiles();
 
     // Shared with the QImage on screen, which draws from the same pixels; an edit makes a
     // new picture rather than changing this one.
@@ -154,7 +169,8 @@ private:
     imaging::SaveOptions saveOptions;
     EditRecord edits;
     Prefetcher prefetcher;
-    QStringList deferredPrefetch; // asked for while the picture was on its way
+    QStringList deferredPrefetch;        // asked for while the picture was on its way
+    std::shared_ptr<TiledPicture> tiled; // the picture shown when it is too large to hold
     // Last, so it stops (waiting for its jobs) before the rest goes.
     std::unique_ptr<widgets::AnimationPlayer> animation;
 };

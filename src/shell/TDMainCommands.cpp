@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -70,6 +71,9 @@ void TDMain::wireViewerCommands() {
     wire(this, {"BDelete", "MDelete"}, [this] { BDeleteClick(); });
     wire(this, {"MnuRename"}, [this] { MnuRenameClick(); });
     wireModeButtons();
+    // Esc stops reading a very large picture at full resolution; it stays shown fitted.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { viewer->CancelFullResolution(); });
     connect(CtrlImage, &widgets::ImageView::mouseReleased, this,
             [this](Qt::MouseButton pressed, const QPoint&) { CtrlImageMouseUp(pressed); });
     platform::connectGuarded(CtrlSelTimer, &QTimer::timeout, this, this,

@@ -23,7 +23,8 @@ void TDMain::wirePrint() {
 }
 
 void TDMain::MPrintImageClick() {
-    if (group->CurrentFile.isEmpty() || viewer->Picture().empty())
+    if (group->CurrentFile.isEmpty() || viewer->RefuseWhenTooLarge(QStringLiteral("Vistorn")) ||
+        viewer->Picture().empty())
         return; // an empty viewer has nothing to print
     QPrinter printer(QPrinter::HighResolution);
     // The page gets sRGB numbers, whatever the monitor's profile.

@@ -37,7 +37,8 @@ void TDMain::wireSaveAs() {
 
 void TDMain::MSaveImageAsClick() {
     const QString file = group ? group->CurrentFile : QString();
-    if (file.isEmpty() || viewer->Picture().empty())
+    if (file.isEmpty() || viewer->RefuseWhenTooLarge(QStringLiteral("Save Image As")) ||
+        viewer->Picture().empty())
         return;
     auto* dialog = findChild<TDConvertImage*>(QStringLiteral("DConvertImage"));
     bool saved = false;

@@ -1,0 +1,83 @@
+// The picture too large to hold whole (TiledPicture.h): shown fitted, its detail read into a
+// scratch file behind it, and refused, with the reason, to what needs it whole.
+
+#include "image/KvImageEn.h"
+#include "image/TiledPicture.h"
+#include "imaging/Limits.h"
+#include "platform/NativeNames.h"
+#include "platform/Prompter.h"
+#include "widgets/ImageView.h"
+
+#include <QFileInfo>
+
+namespace vistorn {
+
+void KvImageEn::showTiled(const DecodedImage& decoded) {
+    View->setFittedCopy(decoded.shown, decoded.fullSize);
+    tiled = std::make_shared<TiledPicture>(FileName);
+    View->setTiles(tiled);
+    const QString name = platform::shownName(QFileInfo(FileName).fileName());
+    connect(tiled.get(), &TiledPicture::Progress, this, [this, name](int percent) {
+        Q_EMIT LoadNote(QStringLiteral("Reading \"%1\" at full resolution: %2 % (Esc cancels)")
+                            .arg(name)
+                            .arg(percent));
+    });
+    connect(tiled.get(), &TiledPicture::Decoded, this, [this] { Q_EMIT LoadNote({}); });
+    connect(tiled.get(), &TiledPicture::Failed, this,
+            [this, name](const QString& reason, bool cancelled) {
+                Q_EMIT LoadNote(
+                    cancelled
+                        ? QStringLiteral("\"%1\" is shown without its full detail: reading it "
+                                         "was cancelled.")
+                              .arg(name)
+                        : QStringLiteral("Cannot show \"%1\" at full resolution: %2")
+                              .arg(name, reason));
+            });
+    Q_EMIT LoadNote({});
+}
+
+void KvImageEn::dropTiles() {
+    if (!tiled)
+        return;
+    tiled->disconnect(this);
+    tiled->Cancel();
+    View->setTiles(nullptr);
+    tiled.reset();
+}
+
+void KvImageEn::CancelFullResolution() {
+    if (tiled && tiled->Decoding())
+        tiled->Cancel();
+}
+
+bool KvImageEn::ReadingFullResolution() const {
+    return tiled && tiled->Decoding();
+}
+
+bool KvImageEn::TilesSettled() const {
+    return !tiled || tiled->Settled();
+}
+
+bool KvImageEn::TooLargeForMemory() const {
+    const QSize size = View->imageSize();
+    return tiled &&
+           std::uint64_t(size.width()) * std::uint64_t(size.height()) > imaging::pixelLimit();
+}
+
+bool KvImageEn::RefuseWhenTooLarge(const QString& title) {
+    if (!TooLargeForMemory())
+        return false;
+    const QSize size = View->imageSize();
+    const double megapixels = double(size.width()) * size.height() / 1e6;
+    platform::Prompter::tell(
+        View->window(), platform::Prompt::Kind::Information, title,
+        QStringLiteral("\"%1\" has %2 megapixels: too many to edit, save in another form or "
+                       "print, which need the whole picture in memory (up to %3 megapixels). "
+                       "It can still be viewed at any zoom.")
+            .arg(platform::shownName(QFileInfo(FileName).fileName()))
+            .arg(megapixels, 0, 'f', 0)
+            .arg(double(imaging::pixelLimit()) / 1e6, 0, 'f', 0));
+    return true;
+}
+
+} // namespace vistorn

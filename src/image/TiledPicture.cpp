@@ -1,0 +1,154 @@
+#include "image/TiledPicture.h"
+
+#include "image/DecodedImage.h"
+#include "imaging/ScratchPicture.h"
+#include "platform/MonitorColour.h"
+#include "platform/NativeNames.h"
+#include "widgets/QImageFrom.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace vistorn {
+
+namespace {
+// Tiles made at once: one per core leaves the UI thread free and each tile comes soon.
+constexpr int kTilesAtOnce = 2;
+} // namespace
+
+QString TiledPicture::ScratchDirectory() {
+    const QString chosen = qEnvironmentVariable("TMPDIR");
+    if (!chosen.isEmpty())
+        return chosen;
+    const QFileInfo disk(QStringLiteral("/var/tmp"));
+    return disk.isDir() && disk.isWritable() ? disk.filePath() : QDir::tempPath();
+}
+
+TiledPicture::TiledPicture(const QString& path, std::uint64_t bytes) : budget(bytes) {
+    const std::string native = platform::nativePath(path);
+    const std::string directory = platform::nativePath(ScratchDirectory());
+    // The jobs end before this object does (the destructor waits), and Qt drops what they
+    // posted to it once it is gone.
+    platform::BackgroundWork::instance().start(
+        jobs,
+        [this, native, directory, stop = stop] {
+            int told = -1;
+            const auto progress = [&](double fraction) {
+                const int percent = int(fraction * 100);
+                if (percent != told) {
+                    told = percent;
+                    QMetaObject::invokeMethod(this, [this, percent] { Q_EMIT Progress(percent); });
+                }
+                return !stop->load();
+            };
+            try {
+                auto picture = imaging::ScratchPicture::decode(native, directory, progress);
+                QMetaObject::invokeMethod(this, [this, picture] {
+                    scratch = picture;
+                    decoding = false;
+                    Q_EMIT Decoded();
+                    if (arrived)
+                        arrived();
+                });
+            } catch (const imaging::ImagingError& error) {
+                const bool cancelled = error.kind() == imaging::ImagingError::Kind::Cancelled;
+                const QString reason = ReasonOf(error, native);
+                QMetaObject::invokeMethod(this, [this, reason, cancelled] {
+                    decoding = false;
+                    Q_EMIT Failed(reason, cancelled);
+                });
+            }
+        },
+        platform::JobPriority::Shown);
+}
+
+TiledPicture::~TiledPicture() {
+    stop->store(true);
+    jobs->waitUntilIdle();
+}
+
+void TiledPicture::Cancel() {
+    stop->store(true);
+}
+
+void TiledPicture::Forget() {
+    made.clear();
+    madeBytes = 0;
+    ++generation;
+    if (arrived)
+        arrived();
+}
+
+void TiledPicture::beginRequests() {
+    wanted.clear();
+}
+
+QImage TiledPicture::tile(int shrink, int column, int row) {
+    const Key key{shrink, column, row};
+    const auto found = made.find(key);
+    if (found != made.end()) {
+        found->used = ++clock;
+        return found->image;
+    }
+    if (scratch && !running.contains(key) &&
+        std::find(wanted.begin(), wanted.end(), key) == wanted.end()) {
+        wanted.push_back(key);
+        pump();
+    }
+    return {};
+}
+
+void TiledPicture::pump() {
+    while (running.size() < kTilesAtOnce && !wanted.empty()) {
+        const Key key = wanted.front();
+        wanted.pop_front();
+        startTile(key);
+    }
+}
+
+void TiledPicture::startTile(const Key& key) {
+    running << key;
+    platform::BackgroundWork::instance().start(
+        jobs,
+        [this, key, picture = scratch, stop = stop, generation = generation] {
+            QImage shown;
+            if (!stop->load()) {
+                try {
+                    const int side = widgets::TileSource::Side;
+                    imaging::Image pixels =
+                        picture->read(key.column * side, key.row * side, side, side, key.shrink);
+                    shown = widgets::ForPainting(
+                        widgets::ToQImage(platform::forMonitor(std::move(pixels))));
+                } catch (const imaging::ImagingError& error) {
+                    // The scratch file was written whole; a read that fails leaves the
+                    // scaled-up picture in place.
+                    qWarning("A tile could not be read: %s", error.what());
+                }
+            }
+            QMetaObject::invokeMethod(
+                this, [this, key, shown, generation] { tileMade(key, shown, generation); });
+        },
+        platform::JobPriority::Shown);
+}
+
+void TiledPicture::tileMade(const Key& key, const QImage& image, std::uint64_t madeIn) {
+    running.removeOne(key);
+    if (!image.isNull() && madeIn == generation) {
+        made.insert(key, {image, ++clock});
+        madeBytes += std::uint64_t(image.sizeInBytes());
+        // The least recently drawn go first; what the last paint drew is kept.
+        while (madeBytes > budget && made.size() > 1) {
+            auto oldest =
+                std::min_element(made.begin(), made.end(),
+                                 [](const Made& a, const Made& b) { return a.used < b.used; });
+            madeBytes -= std::uint64_t(oldest->image.sizeInBytes());
+            made.erase(oldest);
+        }
+        if (arrived)
+            arrived();
+    }
+    pump();
+}
+
+} // namespace vistorn
