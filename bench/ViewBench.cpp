@@ -6,9 +6,12 @@
 // Prints figures; it asserts nothing.
 //
 //   view-bench [FILE] [--png PNG]    (without them: generated 24-megapixel JPEGs and PNG)
+//   view-bench --huge                (pictures too large to hold: ViewHugeRows.cpp)
 
 #include "BenchSupport.h"
 #include "FixtureImages.h"
+#include "ViewBenchRows.h"
+#include "ViewHugeRows.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
@@ -51,37 +54,6 @@ QString describe(const QString& path) {
         .arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
 }
 
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return 0;
-}
-
-// Starts the peak (VmHWM) again from the memory in use now.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A peer tool run kRuns times, process start included.
-std::vector<double> timeCommand(const QString& program, const QStringList& arguments) {
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const int status = QProcess::execute(program, arguments);
-        if (status != 0) {
-            std::fprintf(stderr, "%s failed (%d); is it installed?\n", qPrintable(program), status);
-            std::exit(1);
-        }
-        times.push_back(msSince(timer));
-    }
-    return times;
-}
-
 struct LoadTimes {
     double firstPaint = -1; // something on screen: a preview, the fitted picture or the image
     double fitted = -1;     // the fitted picture at its final quality
@@ -120,13 +92,6 @@ LoadTimes timeLoad(KvImageEn& viewer, widgets::ImageView& view, const QString& f
     return times;
 }
 
-void row(const char* what, const std::vector<double>& values) {
-    std::printf("%-38s best %8.1f ms   median %8.1f ms   (", what, best(values), median(values));
-    for (double value : values)
-        std::printf(" %.1f", value);
-    std::printf(" )\n");
-}
-
 void ratioRow(const char* what, double ratio, double target) {
     std::printf("%s (best of %d): %.2f   target <= %.2f   %s\n", what, kRuns, ratio, target,
                 ratio <= target ? "met" : "NOT met");
@@ -139,6 +104,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir temp;
     QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--huge")))
+        return runHugeRows(temp.path());
 
     QString png;
     if (const qsizetype at = args.indexOf(QStringLiteral("--png")); at >= 0) {
