@@ -78,8 +78,11 @@ void KvImageEn::ActionClick(QObject* sender) {
 void KvImageEn::Act(const QString& name) {
     // Each edit has a second name ending in "P" ("RotateLeftP") that does the same.
     const QString action = name.endsWith(QLatin1Char('P')) ? name.chopped(1) : name;
-    if (!action.isEmpty() && RefuseWhenTooLarge(QStringLiteral("Vistorn")))
+    if (TooLargeForMemory()) {
+        if (!action.isEmpty() && !turnTiled(action))
+            RefuseWhenTooLarge(QStringLiteral("Vistorn"));
         return;
+    }
     const imaging::Image& current = Picture();
     if (current.empty())
         return; // nothing shown: there is nothing to edit or to save later
@@ -337,44 +340,6 @@ void KvImageEn::Prefetch(const QStringList& paths) {
                           ? std::uint64_t(picture->width()) * std::uint64_t(picture->height()) * 4
                           : 0);
     prefetcher.Keep(paths, shownBytes);
-}
-
-void KvImageEn::Save(const QString& fileName) {
-    const QString target = fileName.isEmpty() ? FileName : fileName;
-    SaveInFormat(target, imaging::extensionOf(platform::nativePath(target)));
-}
-
-void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extension, bool lossless) {
-    imaging::SaveOptions options = saveOptions;
-    options.lossless = lossless;
-    const std::vector<std::uint8_t> bytes = imaging::encodeImage(Picture(), extension, options);
-    platform::writeFileAtomically(fileName, bytes);
-    ClearEdits();
-    if (fileName == FileName)
-        stampFile();
-}
-
-void KvImageEn::SaveLossless(const QString& fileName) {
-    const auto steps = LosslessSteps(edits);
-    if (!steps.empty())
-        imaging::transformJpegFile(platform::nativePath(fileName), steps);
-    ClearEdits();
-    if (fileName == FileName)
-        stampFile();
-}
-
-void KvImageEn::stampFile() {
-    loadedStamp =
-        FileName.isEmpty() ? std::nullopt : imaging::stampOf(platform::nativePath(FileName));
-}
-
-bool KvImageEn::FileUnchanged() const {
-    return loadedStamp && loadedStamp == imaging::stampOf(platform::nativePath(FileName));
-}
-
-void KvImageEn::FileRenamed(const QString& oldPath, const QString& newPath) {
-    if (!FileName.isEmpty() && FileName == oldPath)
-        FileName = newPath;
 }
 
 void KvImageEn::GetInfo(QStringList& lines) {

@@ -156,6 +156,10 @@ private:
     void wireAnimation();
     void showAnimationFrame();
     void showTiled(const DecodedImage& decoded);
+    void showTurned();
+    // Records a quarter turn or flip of a JPEG picture too large to hold, which its file
+    // takes losslessly; false for any other edit or file.
+    bool turnTiled(const QString& action);
     void dropTiles();
 
     // Shared with the QImage on screen, which draws from the same pixels; an edit makes a

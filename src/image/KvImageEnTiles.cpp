@@ -1,9 +1,13 @@
 // The picture too large to hold whole (TiledPicture.h): shown fitted, its detail read into a
-// scratch file behind it, and refused, with the reason, to what needs it whole.
+// scratch file behind it, turned and flipped in view as a JPEG's lossless save will write
+// it, and refused, with the reason, to what needs it whole.
 
 #include "image/KvImageEn.h"
 #include "image/TiledPicture.h"
+#include "imaging/Geometry.h"
+#include "imaging/Imaging.h"
 #include "imaging/Limits.h"
+#include "imaging/ShrinkOnLoad.h"
 #include "platform/NativeNames.h"
 #include "platform/Prompter.h"
 #include "widgets/ImageView.h"
@@ -13,9 +17,8 @@
 namespace vistorn {
 
 void KvImageEn::showTiled(const DecodedImage& decoded) {
-    View->setFittedCopy(decoded.shown, decoded.fullSize);
-    tiled = std::make_shared<TiledPicture>(FileName);
-    View->setTiles(tiled);
+    tiled = std::make_shared<TiledPicture>(FileName, decoded.shown, decoded.fullSize);
+    showTurned();
     const QString name = platform::shownName(QFileInfo(FileName).fileName());
     connect(tiled.get(), &TiledPicture::Progress, this, [this, name](int percent) {
         Q_EMIT LoadNote(QStringLiteral("Reading \"%1\" at full resolution: %2 % (Esc cancels)")
@@ -34,6 +37,40 @@ void KvImageEn::showTiled(const DecodedImage& decoded) {
                               .arg(name, reason));
             });
     Q_EMIT LoadNote({});
+}
+
+void KvImageEn::showTurned() {
+    View->setFittedCopy(tiled->Fitted(), tiled->Size());
+    View->setTiles(tiled);
+}
+
+bool KvImageEn::turnTiled(const QString& action) {
+    const std::optional<imaging::ImageHeader> header =
+        imaging::peekImage(platform::nativePath(FileName));
+    if (!header || header->format != imaging::ImageFormat::Jpeg)
+        return false;
+    if (action == QLatin1String("RotateRight"))
+        edits.Add(EditStep::Turn(1));
+    else if (action == QLatin1String("RotateLeft"))
+        edits.Add(EditStep::Turn(3));
+    else if (action == QLatin1String("FlipHoriz") || action == QLatin1String("FlipVert"))
+        edits.Add(EditStep::Flip(action == QLatin1String("FlipHoriz")));
+    else
+        return false;
+    // The steps so far, played on a few pixels, give the orientation the tiles are read in.
+    imaging::Image probe(3, 2, 1);
+    for (int i = 0; i < 6; ++i)
+        probe.pixel(i % 3, i / 3)[0] = std::uint8_t(i);
+    imaging::Image turned = probe;
+    for (const EditStep& step : edits.Steps())
+        turned = step.kind == EditStep::Kind::Turn
+                     ? imaging::rotateClockwise(turned, step.quarterTurns)
+                 : step.horizontal ? imaging::mirrorHorizontally(turned)
+                                   : imaging::mirrorVertically(turned);
+    tiled->SetTurn(imaging::orientationBetween(probe, turned));
+    showTurned();
+    NotifyChanged();
+    return true;
 }
 
 void KvImageEn::dropTiles() {

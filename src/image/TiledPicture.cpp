@@ -1,6 +1,7 @@
 #include "image/TiledPicture.h"
 
 #include "image/DecodedImage.h"
+#include "imaging/Geometry.h"
 #include "imaging/ScratchPicture.h"
 #include "platform/MonitorColour.h"
 #include "platform/NativeNames.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTransform>
 #include <algorithm>
 
 namespace vistorn {
@@ -25,7 +27,38 @@ QString TiledPicture::ScratchDirectory() {
     return disk.isDir() && disk.isWritable() ? disk.filePath() : QDir::tempPath();
 }
 
-TiledPicture::TiledPicture(const QString& path, std::uint64_t bytes) : budget(bytes) {
+namespace {
+
+// The picture turned as applyOrientation turns an imaging::Image.
+QImage oriented(const QImage& image, int orientation) {
+    const auto turned = [&image](int degrees) {
+        return image.transformed(QTransform().rotate(degrees)); // clockwise on screen
+    };
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return turned(180);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return turned(90).mirrored(true, false);
+    case 6:
+        return turned(90);
+    case 7:
+        return turned(270).mirrored(true, false);
+    case 8:
+        return turned(270);
+    default:
+        return image;
+    }
+}
+
+} // namespace
+
+TiledPicture::TiledPicture(const QString& path, const QImage& fittedPicture, const QSize& fullSize,
+                           std::uint64_t bytes)
+    : budget(bytes), fitted(fittedPicture), size(fullSize) {
     const std::string native = platform::nativePath(path);
     const std::string directory = platform::nativePath(ScratchDirectory());
     // The jobs end before this object does (the destructor waits), and Qt drops what they
@@ -80,6 +113,19 @@ void TiledPicture::Forget() {
         arrived();
 }
 
+void TiledPicture::SetTurn(int orientation) {
+    turn = orientation;
+    Forget();
+}
+
+QImage TiledPicture::Fitted() const {
+    return oriented(fitted, turn);
+}
+
+QSize TiledPicture::Size() const {
+    return turn >= 5 ? size.transposed() : size;
+}
+
 void TiledPicture::beginRequests() {
     wanted.clear();
 }
@@ -111,13 +157,14 @@ void TiledPicture::startTile(const Key& key) {
     running << key;
     platform::BackgroundWork::instance().start(
         jobs,
-        [this, key, picture = scratch, stop = stop, generation = generation] {
+        [this, key, picture = scratch, stop = stop, generation = generation,
+         orientation = imaging::combineOrientations(scratch->orientation(), turn)] {
             QImage shown;
             if (!stop->load()) {
                 try {
                     const int side = widgets::TileSource::Side;
-                    imaging::Image pixels =
-                        picture->read(key.column * side, key.row * side, side, side, key.shrink);
+                    imaging::Image pixels = picture->read(key.column * side, key.row * side, side,
+                                                          side, key.shrink, orientation);
                     shown = widgets::ForPainting(
                         widgets::ToQImage(platform::forMonitor(std::move(pixels))));
                 } catch (const imaging::ImagingError& error) {

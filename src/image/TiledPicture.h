@@ -7,6 +7,7 @@
 #include "widgets/TileLayer.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -27,9 +28,11 @@ public:
     // Tiles made and kept for drawing, at most.
     static constexpr std::uint64_t DefaultBudget = std::uint64_t(256) << 20;
 
-    // Starts decoding `path` at once. The scratch file goes to $TMPDIR, else /var/tmp, which
-    // lies on disk where /tmp may be memory.
-    explicit TiledPicture(const QString& path, std::uint64_t bytes = DefaultBudget);
+    // Starts decoding `path` at once; `fitted` is its fitted picture and `size` its size as
+    // shown. The scratch file goes to $TMPDIR, else /var/tmp, which lies on disk where /tmp
+    // may be memory.
+    TiledPicture(const QString& path, const QImage& fitted, const QSize& size,
+                 std::uint64_t bytes = DefaultBudget);
     // Stops the decode and waits for its jobs; the scratch file has no name, so nothing stays.
     ~TiledPicture() override;
 
@@ -39,6 +42,12 @@ public:
     bool Ready() const { return scratch != nullptr; }
     // Drops the tiles made, so they are made again (the monitor's colours changed).
     void Forget();
+    // Shows the picture turned by an EXIF `orientation` (1..8) from how it was loaded: the
+    // quarter turns and flips not yet written to its file.
+    void SetTurn(int orientation);
+    // The fitted picture and the full size, both turned so.
+    QImage Fitted() const;
+    QSize Size() const;
 
     // Whether every tile the last paint asked for is in.
     bool Settled() const { return wanted.empty() && running.isEmpty(); }
@@ -68,6 +77,9 @@ private:
     void tileMade(const Key& key, const QImage& made, std::uint64_t generation);
 
     std::uint64_t budget;
+    QImage fitted;
+    QSize size;
+    int turn = 1;
     std::shared_ptr<const imaging::ScratchPicture> scratch;
     bool decoding = true;
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);

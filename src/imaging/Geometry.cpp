@@ -177,4 +177,19 @@ Image applyOrientation(const Image& image, int orientation) {
     return result;
 }
 
+int orientationBetween(const Image& original, const Image& turned) {
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        if (applyOrientation(original, orientation).samePixels(turned))
+            return orientation;
+    return 0;
+}
+
+int combineOrientations(int first, int second) {
+    // Six different pixels tell all eight orientations apart.
+    Image probe(3, 2, 1);
+    for (int i = 0; i < 6; ++i)
+        probe.pixel(i % 3, i / 3)[0] = std::uint8_t(i);
+    return orientationBetween(probe, applyOrientation(applyOrientation(probe, first), second));
+}
+
 } // namespace vistorn::imaging

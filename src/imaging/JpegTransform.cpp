@@ -112,7 +112,9 @@ JpegHeader readTransformableHeader(std::span<const std::uint8_t> jpeg) {
     if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
         throw ImagingError(ImagingError::Kind::NotAnImage, "The file is not a JPEG file.");
     const JpegHeader header = readJpegHeader(jpeg);
-    checkPixelLimit(header.width, header.height);
+    // Only the coefficients are held, never the pixels: a picture too large to decode into
+    // memory is still turned.
+    checkViewablePixelLimit(header.width, header.height);
     return header;
 }
 

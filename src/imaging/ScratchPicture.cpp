@@ -338,29 +338,42 @@ void ScratchPicture::readStored(int x, int y, int width, std::uint8_t* out) cons
 }
 
 Image ScratchPicture::read(int x, int y, int width, int height, int shrink) const {
+    return read(x, y, width, height, shrink, orientation_);
+}
+
+Image ScratchPicture::read(int x, int y, int width, int height, int shrink, int orientation) const {
     if (shrink < 1 || shrink > 256)
         throw std::invalid_argument("A picture is read shrunk by 1 to 256.");
-    const int shrunkWidth = ceilDiv(this->width(), shrink);
-    const int shrunkHeight = ceilDiv(this->height(), shrink);
+    if (orientation < 1 || orientation > 8)
+        throw std::invalid_argument("An orientation is 1 to 8.");
+    const bool turned = orientation >= 5;
+    const int shownWidth = turned ? storedHeight_ : storedWidth_;
+    const int shownHeight = turned ? storedWidth_ : storedHeight_;
+    const int shrunkWidth = ceilDiv(shownWidth, shrink);
+    const int shrunkHeight = ceilDiv(shownHeight, shrink);
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = int(std::min<std::int64_t>(std::int64_t(x) + width, shrunkWidth));
     const int bottom = int(std::min<std::int64_t>(std::int64_t(y) + height, shrunkHeight));
     if (right <= left || bottom <= top)
         return {};
-    Image stored = readBoxes(left, top, right - left, bottom - top, shrink);
-    return orientation_ == 1 ? std::move(stored) : applyOrientation(stored, orientation_);
+    Image stored = readBoxes(left, top, right - left, bottom - top, shrink, orientation);
+    return orientation == 1 ? std::move(stored) : applyOrientation(stored, orientation);
 }
 
 // The shown boxes [left, left + columns) × [top, top + rows) as they lie in the stored
 // picture, unturned: each stored side takes its range from the shown side it becomes.
-Image ScratchPicture::readBoxes(int left, int top, int columns, int rows, int shrink) const {
-    const bool sideways = orientation_ >= 5;
+Image ScratchPicture::readBoxes(int left, int top, int columns, int rows, int shrink,
+                                int orientation) const {
+    const bool sideways = orientation >= 5;
     const bool shownXReversed =
-        orientation_ == 2 || orientation_ == 3 || orientation_ == 6 || orientation_ == 7;
+        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
     const bool shownYReversed =
-        orientation_ == 3 || orientation_ == 4 || orientation_ == 7 || orientation_ == 8;
-    const StoredRange shownX = storedRange(left, left + columns, shrink, width(), shownXReversed);
-    const StoredRange shownY = storedRange(top, top + rows, shrink, height(), shownYReversed);
+        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    const int shownWidth = sideways ? storedHeight_ : storedWidth_;
+    const int shownHeight = sideways ? storedWidth_ : storedHeight_;
+    const StoredRange shownX =
+        storedRange(left, left + columns, shrink, shownWidth, shownXReversed);
+    const StoredRange shownY = storedRange(top, top + rows, shrink, shownHeight, shownYReversed);
     const StoredRange& across = sideways ? shownY : shownX;
     const StoredRange& down = sideways ? shownX : shownY;
     const int outWidth = sideways ? rows : columns;

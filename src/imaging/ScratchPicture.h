@@ -52,6 +52,9 @@ public:
     // Throws ImagingError(CannotOpen) when the scratch file cannot be read back, TooLarge
     // when the result would pass the pixel limit.
     Image read(int x, int y, int width, int height, int shrink) const;
+    // The same of the stored picture turned by `orientation` (1..8) in place of its own EXIF
+    // orientation: a quarter turn or flip not yet written to the file shows so.
+    Image read(int x, int y, int width, int height, int shrink, int orientation) const;
 
 private:
     ScratchPicture(int fd, int storedWidth, int storedHeight, int channels, int orientation,
@@ -62,7 +65,7 @@ private:
                     const std::string& directory) const;
     // Stored row `y`, columns [x, x + width), into `out`.
     void readStored(int x, int y, int width, std::uint8_t* out) const;
-    Image readBoxes(int x0, int y0, int columns, int rows, int shrink) const;
+    Image readBoxes(int x0, int y0, int columns, int rows, int shrink, int orientation) const;
 
     int fd_;
     int storedWidth_;

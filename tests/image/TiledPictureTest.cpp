@@ -4,12 +4,16 @@
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/Limits.h"
+#include "imaging/ShrinkOnLoad.h"
 #include "widgets/ImageView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace vistorn;
 
@@ -42,12 +46,32 @@ protected:
         return full;
     }
     // Loaded and read at full resolution: only the fitted picture is held in memory.
-    void loadWhole() {
+    void loadWhole(const QSize& size = QSize(1600, 1200)) {
         viewer.Load(path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.imageSize() == QSize(1600, 1200); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.imageSize() == size; }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.ReadingFullResolution(); }));
         ASSERT_TRUE(view.image().isNull()) << "only the fitted picture, no full one";
         ASSERT_TRUE(viewer.LoadError().isEmpty()) << viewer.LoadError().toStdString();
+    }
+    // At 100 %, scrolled across tiles' edges, the view shows `expected`'s own pixels.
+    void expectOneToOne(const imaging::Image& expected) {
+        view.setAutoFit(false);
+        view.setZoom(100);
+        view.horizontalScrollBar()->setValue(700); // across a tile's edge at 512 and 1024
+        view.verticalScrollBar()->setValue(400);
+        const auto matches = [&] {
+            const QImage shot = view.viewport()->grab().toImage();
+            const QPoint origin = view.imageRect().topLeft().toPoint();
+            for (int y = 0; y < shot.height(); y += 7)
+                for (int x = 0; x < shot.width(); x += 5) {
+                    const std::uint8_t* pixel = expected.pixel(x - origin.x(), y - origin.y());
+                    if (shot.pixelColor(x, y) != QColor(pixel[0], pixel[1], pixel[2]))
+                        return false;
+                }
+            return true;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(matches, 10000));
+        view.setAutoFit(true);
     }
 
     test::TempFolder folder;
@@ -60,23 +84,7 @@ protected:
 
 TEST_F(TiledPictureTest, AtOneToOneTheViewShowsTheFullDecodesPixels) {
     loadWhole();
-    view.setAutoFit(false);
-    view.setZoom(100);
-    view.horizontalScrollBar()->setValue(700); // across a tile's edge at 512 and 1024
-    view.verticalScrollBar()->setValue(400);
-    const imaging::Image full = fullDecode();
-    const auto matches = [&] {
-        const QImage shot = view.viewport()->grab().toImage();
-        const QPoint origin = view.imageRect().topLeft().toPoint();
-        for (int y = 0; y < shot.height(); y += 7)
-            for (int x = 0; x < shot.width(); x += 5) {
-                const std::uint8_t* expected = full.pixel(x - origin.x(), y - origin.y());
-                if (shot.pixelColor(x, y) != QColor(expected[0], expected[1], expected[2]))
-                    return false;
-            }
-        return true;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(matches, 10000));
+    expectOneToOne(fullDecode());
     EXPECT_TRUE(QDir(scratch.path()).isEmpty()) << "the scratch file has no name";
 }
 
@@ -107,6 +115,65 @@ TEST_F(TiledPictureTest, WithinWhatMemoryAllowsAnEditDecodesThePictureWhole) {
     EXPECT_EQ(view.image().size(), QSize(1200, 1600));
     EXPECT_TRUE(viewer.Picture().samePixels(imaging::rotateClockwise(fullDecode(), 1)));
     EXPECT_FALSE(viewer.ReadingFullResolution());
+}
+
+// A JPEG too large to hold still takes quarter turns and flips: the tiles show them at
+// once, read from the scratch file as it was decoded, and the file takes them losslessly.
+TEST_F(TiledPictureTest, QuarterTurnsAndFlipsOfAJpegShowInItsTilesAndAreSavedLosslessly) {
+    struct Case {
+        QStringList actions;
+        std::function<imaging::Image(const imaging::Image&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"RotateRight"}, [](const imaging::Image& i) { return imaging::rotateClockwise(i, 1); }},
+        {{"FlipHoriz", "RotateLeft"},
+         [](const imaging::Image& i) {
+             return imaging::rotateClockwise(imaging::mirrorHorizontally(i), 3);
+         }},
+        {{"RotateRight", "RotateRight", "FlipVert"},
+         [](const imaging::Image& i) {
+             return imaging::mirrorVertically(imaging::rotateClockwise(i, 2));
+         }},
+    };
+    path = folder.file("panorama.jpg");
+    imaging::setPixelLimit(imaging::kDefaultPixelLimit);
+    imaging::saveImage(test::Colourful(1600, 1200), path.toStdString());
+    const imaging::Image full = fullDecode();
+    std::vector<imaging::Image> expected; // made before the limit is lowered
+    for (const Case& c : cases)
+        expected.push_back(c.expected(full));
+    imaging::setPixelLimit(500'000);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.actions.join(' ').toStdString());
+        loadWhole(QSize(1600, 1200));
+        for (const QString& action : c.actions)
+            viewer.Act(action);
+        EXPECT_TRUE(prompter.texts().isEmpty());
+        EXPECT_TRUE(viewer.LosslessJpeg());
+        const imaging::Image& turned = expected[i];
+        ASSERT_EQ(view.imageSize(), QSize(turned.width(), turned.height()));
+        // Fitted, the picture is turned alike: red grows across the original, green down it.
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRectF at = view.imageRect();
+        for (const QPointF f : {QPointF(0.2, 0.3), QPointF(0.8, 0.7)}) {
+            const QColor seen = shot.pixelColor(
+                (at.topLeft() + QPointF(f.x() * at.width(), f.y() * at.height())).toPoint());
+            const std::uint8_t* want =
+                turned.pixel(int(f.x() * turned.width()), int(f.y() * turned.height()));
+            EXPECT_NEAR(seen.red(), want[0], 24);
+            EXPECT_NEAR(seen.green(), want[1], 24);
+        }
+        expectOneToOne(turned);
+    }
+    // The last case, written into the file: a half turn and a flip, without a decode.
+    viewer.SaveLossless(path);
+    EXPECT_FALSE(viewer.Modified());
+    const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(QSize(header->width, header->height), QSize(1600, 1200));
+    EXPECT_THROW(viewer.SaveInFormat(folder.file("copy.png"), "png"), imaging::ImagingError);
+    EXPECT_FALSE(QFile::exists(folder.file("copy.png")));
 }
 
 TEST_F(TiledPictureTest, AnotherPictureEndsTheReadAndLeavesNoScratchFile) {

@@ -188,6 +188,29 @@ TEST(ScratchPicture, ShrinksThePictureAsShownInEveryOrientation) {
     }
 }
 
+// A turn not yet written to the file: the stored picture read in any orientation is the
+// decode turned so, and two orientations combine as turning twice does.
+TEST(ScratchPicture, ReadsThePictureInAnOrientationOtherThanItsOwn) {
+    TempDir dir;
+    const std::string path = dir.file("turned.jpg");
+    saveJpeg(vipsOf(testing::noisy(203, 131)), path, 6);
+    LoadOptions asStored;
+    asStored.applyOrientation = false;
+    const Image stored = loadImage(path, asStored);
+    const auto picture = ScratchPicture::decode(path, dir.path().string());
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const Image turned = applyOrientation(stored, orientation);
+        EXPECT_TRUE(picture->read(0, 0, INT_MAX, INT_MAX, 3, orientation)
+                        .samePixels(boxAverage(turned, 3)));
+        for (int second = 1; second <= 8; ++second)
+            EXPECT_TRUE(
+                applyOrientation(turned, second)
+                    .samePixels(applyOrientation(stored, combineOrientations(orientation, second))))
+                << "then " << second;
+    }
+}
+
 // Grey, grey with alpha, 16 bits, CMYK with and without alpha and an embedded profile come to
 // 8-bit RGB or RGBA as the full decode brings them, with the same source profile.
 TEST(ScratchPicture, BringsEveryKindOfPixelToEightBitsAsTheFullDecode) {
