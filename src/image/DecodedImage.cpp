@@ -163,7 +163,14 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         const std::optional<imaging::ImageHeader> header =
             previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
         if (header && TooLargeToHold(shownSize(*header))) {
-            promise.addResult(decodeTiled(native, previewBox, *header));
+            // Formats that shrink as they decode (a TIFF may hold smaller levels) show their
+            // fitted picture first; the others get it from the pass that reads them for the
+            // tiles, rather than from a second read as slow as that one.
+            const bool quick = imaging::quickToShrink(header->format) ||
+                               header->format == imaging::ImageFormat::Tiff;
+            promise.addResult(
+                quick ? decodeTiled(native, previewBox, *header)
+                      : DecodedImage{{}, {}, false, {}, false, shownSize(*header), false, true});
             return;
         }
         if (!header || !imaging::quickToShrink(header->format) ||

@@ -29,8 +29,8 @@ struct DecodedImage {
     bool preview = false;    // a reduced decode that the full one follows
     QSize fullSize;          // for a preview: the size of the full image
     bool fitted = false; // a preview at the fitted size and final quality (Lanczos), ready to paint
-    // Too large to hold whole: the fitted picture is all that comes, and a TiledPicture
-    // shows the detail.
+    // Too large to hold whole: the fitted picture, or for a format that cannot shrink as it
+    // decodes nothing yet, is all that comes, and a TiledPicture shows the detail.
     bool tiled = false;
 };
 

@@ -366,7 +366,7 @@ void KvImageEn::GetDetails(int& width, int& height, int& colorDepth, qint64& fil
 
 void KvImageEn::GetSize(int& width, int& height) {
     // Not decoded whole just to be measured.
-    const QSize size = tiled ? View->imageSize() : QSize(Picture().width(), Picture().height());
+    const QSize size = tiled ? tiled->Size() : QSize(Picture().width(), Picture().height());
     width = size.width();
     height = size.height();
 }

@@ -17,8 +17,10 @@
 namespace vistorn {
 
 void KvImageEn::showTiled(const DecodedImage& decoded) {
-    tiled = std::make_shared<TiledPicture>(FileName, decoded.shown, decoded.fullSize);
+    tiled = std::make_shared<TiledPicture>(FileName, decoded.shown, decoded.fullSize,
+                                           View->viewport()->size() * View->devicePixelRatioF());
     showTurned();
+    connect(tiled.get(), &TiledPicture::FittedReady, this, [this] { showTurned(); });
     const QString name = platform::shownName(QFileInfo(FileName).fileName());
     connect(tiled.get(), &TiledPicture::Progress, this, [this, name](int percent) {
         Q_EMIT LoadNote(QStringLiteral("Reading \"%1\" at full resolution: %2 % (Esc cancels)")
@@ -96,7 +98,7 @@ bool KvImageEn::TilesSettled() const {
 }
 
 bool KvImageEn::TooLargeForMemory() const {
-    const QSize size = View->imageSize();
+    const QSize size = tiled ? tiled->Size() : QSize();
     return tiled &&
            std::uint64_t(size.width()) * std::uint64_t(size.height()) > imaging::pixelLimit();
 }
@@ -104,7 +106,7 @@ bool KvImageEn::TooLargeForMemory() const {
 bool KvImageEn::RefuseWhenTooLarge(const QString& title) {
     if (!TooLargeForMemory())
         return false;
-    const QSize size = View->imageSize();
+    const QSize size = tiled->Size();
     const double megapixels = double(size.width()) * size.height() / 1e6;
     platform::Prompter::tell(
         View->window(), platform::Prompt::Kind::Information, title,

@@ -57,15 +57,22 @@ QImage oriented(const QImage& image, int orientation) {
 } // namespace
 
 TiledPicture::TiledPicture(const QString& path, const QImage& fittedPicture, const QSize& fullSize,
-                           std::uint64_t bytes)
+                           const QSize& box, std::uint64_t bytes)
     : budget(bytes), fitted(fittedPicture), size(fullSize) {
+    // Without a fitted picture, the decode keeps a copy at least twice the fitted size.
+    const imaging::Size fit =
+        imaging::fitInto(fullSize.width(), fullSize.height(), box.width(), box.height());
+    const int overviewShrink = fittedPicture.isNull() && fit.width > 0 && fit.height > 0
+                                   ? std::max(1, std::min(fullSize.width() / (2 * fit.width),
+                                                          fullSize.height() / (2 * fit.height)))
+                                   : 0;
     const std::string native = platform::nativePath(path);
     const std::string directory = platform::nativePath(ScratchDirectory());
     // The jobs end before this object does (the destructor waits), and Qt drops what they
     // posted to it once it is gone.
     platform::BackgroundWork::instance().start(
         jobs,
-        [this, native, directory, stop = stop] {
+        [this, native, directory, stop = stop, overviewShrink, fit] {
             int told = -1;
             const auto progress = [&](double fraction) {
                 const int percent = int(fraction * 100);
@@ -76,8 +83,23 @@ TiledPicture::TiledPicture(const QString& path, const QImage& fittedPicture, con
                 return !stop->load();
             };
             try {
-                auto picture = imaging::ScratchPicture::decode(native, directory, progress);
-                QMetaObject::invokeMethod(this, [this, picture] {
+                imaging::ScratchOverview overview{overviewShrink, {}};
+                auto picture = imaging::ScratchPicture::decode(
+                    native, directory, progress, overviewShrink > 0 ? &overview : nullptr);
+                QImage ownFitted;
+                if (!overview.picture.empty()) {
+                    imaging::Image small = imaging::resample(overview.picture, fit.width,
+                                                             fit.height, imaging::Filter::Lanczos3);
+                    small.setSourceProfile(overview.picture.sourceProfile());
+                    ownFitted = widgets::ForPainting(
+                        widgets::ToQImage(std::make_shared<const imaging::Image>(
+                            platform::forMonitor(std::move(small)))));
+                }
+                QMetaObject::invokeMethod(this, [this, picture, ownFitted] {
+                    if (!ownFitted.isNull()) {
+                        fitted = ownFitted;
+                        Q_EMIT FittedReady();
+                    }
                     scratch = picture;
                     decoding = false;
                     Q_EMIT Decoded();

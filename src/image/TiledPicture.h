@@ -29,9 +29,10 @@ public:
     static constexpr std::uint64_t DefaultBudget = std::uint64_t(256) << 20;
 
     // Starts decoding `path` at once; `fitted` is its fitted picture and `size` its size as
-    // shown. The scratch file goes to $TMPDIR, else /var/tmp, which lies on disk where /tmp
-    // may be memory.
-    TiledPicture(const QString& path, const QImage& fitted, const QSize& size,
+    // shown. Without a fitted picture the decode makes one fitted into `box` (FittedReady).
+    // The scratch file goes to $TMPDIR, else /var/tmp, which lies on disk where /tmp may be
+    // memory.
+    TiledPicture(const QString& path, const QImage& fitted, const QSize& size, const QSize& box,
                  std::uint64_t bytes = DefaultBudget);
     // Stops the decode and waits for its jobs; the scratch file has no name, so nothing stays.
     ~TiledPicture() override;
@@ -61,6 +62,8 @@ public:
 Q_SIGNALS:
     void Progress(int percent);
     void Decoded();
+    // The fitted picture the decode made is in (just before Decoded).
+    void FittedReady();
     // The decode failed or was cancelled; `reason` fits after "Cannot show ... in detail: ".
     void Failed(const QString& reason, bool cancelled);
 

@@ -1,5 +1,6 @@
 #include "imaging/ScratchPicture.h"
 
+#include "imaging/BoxShrinker.h"
 #include "imaging/FileDescriptor.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/Geometry.h"
@@ -232,7 +233,7 @@ int ScratchPicture::height() const noexcept {
 
 std::shared_ptr<const ScratchPicture>
 ScratchPicture::decode(const std::string& path, const std::string& directory,
-                       const std::function<bool(double)>& progress) {
+                       const std::function<bool(double)>& progress, ScratchOverview* overview) {
     ensureVipsStarted();
     const FileDescriptor file(openPicture(path));
     const std::vector<std::uint8_t> start = readStart(file.get(), path);
@@ -274,6 +275,9 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
             -1, in.width(), in.height(), channels, orientation, std::move(profile)));
         picture->fd_ = createScratchFile(directory, bytes);
 
+        std::optional<BoxShrinker> shrinker;
+        if (overview)
+            shrinker.emplace(in.width(), in.height(), channels, overview->shrink);
         std::optional<CmykToSrgb> converter;
         if (cmyk)
             converter.emplace(icc);
@@ -288,6 +292,8 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
                            .progress = &progress,
                            .write = [&](const std::uint8_t* rows, int top, int count) {
                                picture->writeStrip(rows, top, count, directory);
+                               if (shrinker)
+                                   shrinker->add(rows, count);
                            }};
         // libvips decodes the next rows while its own thread hands these to the writer, so
         // writing the copy costs little more time than decoding the picture.
@@ -299,6 +305,10 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
                 throw ImagingError(ImagingError::Kind::Cancelled,
                                    "\"" + path + "\": The decode was cancelled.");
             throw vips::VError();
+        }
+        if (overview) {
+            overview->picture = applyOrientation(shrinker->result(), orientation);
+            overview->picture.setSourceProfile(picture->sourceProfile_);
         }
         return picture;
     } catch (const vips::VError&) {

@@ -12,6 +12,14 @@
 
 namespace vistorn::imaging {
 
+// A small copy of a picture made in the same pass as its scratch copy, for formats that have
+// no quick reduced decode: the picture as shown, box-averaged by `shrink` (boxes laid on the
+// picture as stored, so the edges may differ from `read`'s).
+struct ScratchOverview {
+    int shrink = 1;
+    Image picture;
+};
+
 class ScratchPicture {
 public:
     // Decodes the file at `path` whole into a file without a name in `directory` (O_TMPFILE,
@@ -26,7 +34,7 @@ public:
     // when the scratch file cannot be made or filled (a full disk), naming the directory.
     static std::shared_ptr<const ScratchPicture>
     decode(const std::string& path, const std::string& directory,
-           const std::function<bool(double)>& progress = {});
+           const std::function<bool(double)>& progress = {}, ScratchOverview* overview = nullptr);
 
     ~ScratchPicture();
     ScratchPicture(const ScratchPicture&) = delete;

@@ -1,3 +1,4 @@
+#include "FixtureImages.h"
 #include "ImageFixtures.h"
 #include "RecordingPrompter.h"
 #include "TempFolder.h"
@@ -86,6 +87,31 @@ TEST_F(TiledPictureTest, AtOneToOneTheViewShowsTheFullDecodesPixels) {
     loadWhole();
     expectOneToOne(fullDecode());
     EXPECT_TRUE(QDir(scratch.path()).isEmpty()) << "the scratch file has no name";
+}
+
+// A PNG cannot shrink as it decodes: its fitted picture comes from the pass that reads it for
+// the tiles, and matches the reduced decode of the same file.
+TEST_F(TiledPictureTest, TheFittedPictureOfAPngComesFromThePassThatReadsItWhole) {
+    loadWhole();
+    ASSERT_TRUE(view.autoFit());
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect at = view.imageRect().toRect();
+    imaging::setPixelLimit(imaging::kDefaultPixelLimit);
+    imaging::LoadOptions box;
+    box.maxWidth = view.viewport()->width();
+    box.maxHeight = view.viewport()->height();
+    const imaging::Image reduced = imaging::loadImageShrunk(path.toStdString(), box);
+    ASSERT_EQ(at.size(), QSize(reduced.width(), reduced.height()));
+    imaging::Image shown(reduced.width(), reduced.height(), 3);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shot.pixelColor(at.x() + x, at.y() + y);
+            std::uint8_t* pixel = shown.pixel(x, y);
+            pixel[0] = std::uint8_t(colour.red());
+            pixel[1] = std::uint8_t(colour.green());
+            pixel[2] = std::uint8_t(colour.blue());
+        }
+    EXPECT_GE(imaging::testing::psnr(shown, reduced), 40.0);
 }
 
 TEST_F(TiledPictureTest, WhatNeedsTheWholePictureIsRefusedWithTheReasonAndTheFileIsKept) {

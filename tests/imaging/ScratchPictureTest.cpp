@@ -211,6 +211,23 @@ TEST(ScratchPicture, ReadsThePictureInAnOrientationOtherThanItsOwn) {
     }
 }
 
+// The small copy made in the same pass: boxes of the picture as stored, then turned upright.
+TEST(ScratchPicture, MakesABoxAveragedCopyInTheSamePass) {
+    TempDir dir;
+    const std::string path = dir.file("turned.jpg");
+    saveJpeg(vipsOf(testing::noisy(203, 131)), path, 6);
+    LoadOptions asStored;
+    asStored.applyOrientation = false;
+    const Image stored = loadImage(path, asStored);
+    for (const int shrink : {1, 3, 16}) {
+        SCOPED_TRACE("shrink " + std::to_string(shrink));
+        ScratchOverview overview{shrink, {}};
+        const auto picture = ScratchPicture::decode(path, dir.path().string(), {}, &overview);
+        EXPECT_TRUE(overview.picture.samePixels(applyOrientation(boxAverage(stored, shrink), 6)));
+        EXPECT_TRUE(sameProfile(overview.picture.sourceProfile(), picture->sourceProfile()));
+    }
+}
+
 // Grey, grey with alpha, 16 bits, CMYK with and without alpha and an embedded profile come to
 // 8-bit RGB or RGBA as the full decode brings them, with the same source profile.
 TEST(ScratchPicture, BringsEveryKindOfPixelToEightBitsAsTheFullDecode) {
