@@ -2,6 +2,7 @@
 
 #include "imaging/ImagingError.h"
 #include "imaging/JpegErrors.h"
+#include "imaging/JpegMarkers.h"
 #include "imaging/Resampler.h"
 
 #include <atomic>
@@ -99,18 +100,6 @@ void decodeRows(std::span<const std::uint8_t> jpeg, Image* image, RowJob* job,
     jpeg_destroy_decompress(&info);
 }
 
-bool isProgressive(std::span<const std::uint8_t> jpeg) {
-    // The first frame marker tells: SOF2, SOF6, SOF10 and SOF14 are progressive.
-    std::size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        const std::uint8_t marker = jpeg[at + 1];
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return (marker & 3) == 2;
-        at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
-    }
-    return true; // unknown: let the one-pass decoder handle it
-}
-
 void check(const BandResult& band, bool* truncated) {
     if (band.truncated && truncated != nullptr) {
         *truncated = true;
@@ -197,7 +186,7 @@ std::optional<Image> decodeJpegResampledInBands(std::span<const std::uint8_t> jp
     // The lower band starts on a row of blocks at this scale (16 rows of the file, the
     // tallest there is), where the decoder needs nothing from the rows above it.
     if ((16 * scaleNum) % scaleDenom != 0 || std::thread::hardware_concurrency() < 2 ||
-        isProgressive(jpeg))
+        isProgressiveJpeg(jpeg))
         return std::nullopt;
     const int blockRows = 16 * scaleNum / scaleDenom;
     // Reading through the upper band costs the lower thread about 0.7 of decoding it, and the
@@ -264,7 +253,7 @@ void decodeJpegTellingRows(std::span<const std::uint8_t> jpeg, Image& image, Row
 
 bool decodeJpegInBands(std::span<const std::uint8_t> jpeg, Image& image, bool* truncated) {
     if (std::int64_t(image.width()) * image.height() < kMinimumPixels || image.height() < 64 ||
-        std::thread::hardware_concurrency() < 2 || isProgressive(jpeg))
+        std::thread::hardware_concurrency() < 2 || isProgressiveJpeg(jpeg))
         return false;
     // The lower band's thread first reads through the upper band's data, which costs about
     // three quarters of decoding it, so the upper band is the larger one: at 70 % both end

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -282,6 +283,25 @@ FileBytes readJpegHead(const std::string& path, JpegHeader* header) {
     return bytes;
 }
 
+void checkProgressiveJpegMemory(std::span<const std::uint8_t> head, const JpegHeader& header) {
+    if (!isProgressiveJpeg(head))
+        return;
+    // Chroma is stored at the resolution the block grid says (a 16 × 16 grid: a quarter).
+    const double samplesPerPixel =
+        header.components <= 1
+            ? 1.0
+            : 1.0 + (header.components - 1) * 64.0 / (header.mcuWidth * header.mcuHeight);
+    const double bytes = double(header.width) * header.height * samplesPerPixel * 2;
+    if (bytes > double(kProgressiveJpegBudget)) {
+        char gigabytes[32];
+        std::snprintf(gigabytes, sizeof gigabytes, "%.1f", bytes / double(1 << 30));
+        throw ImagingError(ImagingError::Kind::TooLarge,
+                           "This progressive JPEG is too large to show: decoding it would take "
+                           "about " +
+                               std::string(gigabytes) + " GB of memory.");
+    }
+}
+
 Image decodeJpeg(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight, bool* truncated,
                  bool twoThreads, RowListener* listener) {
     const JpegHeader header = readJpegHeader(jpeg);
@@ -360,10 +380,12 @@ std::optional<Image> decodeJpegFileResampled(const std::string& path, const File
          (scale.num == scale.denom || (twoThreads && std::int64_t(decodedWidth) * decodedHeight >=
                                                          kMinimumPixelsForTwoThreads))))
         return std::nullopt;
-    if (huge)
+    if (huge) {
         checkViewablePixelLimit(header.width, header.height);
-    else
+        checkProgressiveJpegMemory(head, header);
+    } else {
         checkPixelLimit(header.width, header.height);
+    }
     Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
     // As readFileBytes opens: a FIFO put in the file's place returns at once and is refused.
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

@@ -25,6 +25,13 @@ struct JpegHeader {
 // Reads the frame header; throws ImagingError(Corrupt) when there is none.
 JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
 
+// A progressive JPEG's decoder holds every coefficient of the picture until its last scan,
+// two bytes a sample: above this budget such a picture is refused, not left to exhaust memory.
+inline constexpr std::uint64_t kProgressiveJpegBudget = std::uint64_t(1) << 30;
+// Throws ImagingError(TooLarge) when the JPEG whose start (with its frame header) is `head`
+// is progressive and would pass that budget.
+void checkProgressiveJpegMemory(std::span<const std::uint8_t> head, const JpegHeader& header);
+
 // The start of the JPEG file at `path` with its frame header and the blocks before it
 // (EXIF, ICC): the first 64 KB nearly always, the whole file when larger blocks come first.
 // Throws ImagingError: CannotOpen, or Corrupt when the file has no frame header.

@@ -175,4 +175,16 @@ bool writeJpegFileOrientation(std::span<std::uint8_t> jpeg, int orientation) {
     return written;
 }
 
+bool isProgressiveJpeg(std::span<const std::uint8_t> jpeg) {
+    // The first frame marker tells: SOF2, SOF6, SOF10 and SOF14 are progressive.
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (marker & 3) == 2;
+        at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    return true; // unknown: let the one-pass decoder handle it
+}
+
 } // namespace vistorn::imaging

@@ -19,6 +19,10 @@ Metadata readJpegMetadata(std::span<const std::uint8_t> jpeg);
 // Whether the file has Adobe's APP14 marker, whose CMYK files store ink inverted.
 bool hasAdobeMarker(std::span<const std::uint8_t> jpeg);
 
+// Whether the first frame marker is a progressive one (SOF2, SOF6, SOF10, SOF14); true when
+// none is found in `jpeg`, which may be only the file's start.
+bool isProgressiveJpeg(std::span<const std::uint8_t> jpeg);
+
 // The APP13 marker payloads that hold a Photoshop resource block (as `Metadata::iptc`
 // keeps it), each starting with "Photoshop 3.0\0"; none when the block lacks that header.
 std::vector<std::vector<std::uint8_t>> splitPhotoshopBlock(std::span<const std::uint8_t> iptc);

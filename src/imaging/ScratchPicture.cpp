@@ -6,6 +6,7 @@
 #include "imaging/Geometry.h"
 #include "imaging/HeifColour.h"
 #include "imaging/ImagingError.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/JpegMarkers.h"
 #include "imaging/Limits.h"
 #include "imaging/SourceProfile.h"
@@ -249,6 +250,11 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
         const VImage in =
             openWithLoader(vips::VSource::new_from_descriptor(file.get()), format, false);
         checkViewablePixelLimit(in.width(), in.height());
+        if (format == ImageFormat::Jpeg) {
+            JpegHeader jpeg;
+            const FileBytes head = readJpegHead(path, &jpeg);
+            checkProgressiveJpegMemory(head, jpeg);
+        }
         const std::vector<std::uint8_t> icc = blobOf(in, VIPS_META_ICC_NAME);
         // As the full decode: CMYK through Little CMS, the rest to 8-bit grey or sRGB.
         const bool cmyk = in.interpretation() == VIPS_INTERPRETATION_CMYK && in.bands() >= 4;

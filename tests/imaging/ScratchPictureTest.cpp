@@ -402,6 +402,53 @@ TEST(ScratchPicture, ADamagedOrTooLargeFileIsRefused) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch));
 }
 
+// A progressive JPEG's decoder holds all its coefficients: 20000 × 20000 at 4:2:0 would take
+// 1.1 GB, so it is refused before any is read; the same size stored baseline is not (its
+// few rows of data then show what they hold).
+TEST(ScratchPicture, AProgressiveJpegThatWouldExhaustMemoryIsRefused) {
+    TempDir dir;
+    const std::filesystem::path scratch = dir.path() / "scratch";
+    std::filesystem::create_directory(scratch);
+    const VImage colours = vipsOf(testing::noisy(64, 48));
+    colours.jpegsave(dir.file("progressive.jpg").c_str(),
+                     VImage::option()->set("interlace", true)->set("Q", 80));
+    saveJpeg(colours, dir.file("baseline.jpg"));
+    for (const auto& [name, marker] :
+         {std::pair{"progressive.jpg", 0xC2}, {"baseline.jpg", 0xC0}}) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint8_t> jpeg = testing::readBytes(dir.file(name));
+        const std::uint8_t startOfFrame[] = {0xFF, std::uint8_t(marker)};
+        const auto frame =
+            std::search(jpeg.begin(), jpeg.end(), std::begin(startOfFrame), std::end(startOfFrame));
+        ASSERT_NE(frame, jpeg.end());
+        for (const int at : {5, 7}) { // height, then width: 20000
+            frame[at] = 0x4E;
+            frame[at + 1] = 0x20;
+        }
+        const std::string vast = dir.file(std::string("vast-") + name);
+        testing::writeBytes(vast, jpeg);
+        for (const auto& decode : std::vector<std::function<void()>>{
+                 [&] { loadImageShrunk(vast, {.maxWidth = 400, .maxHeight = 300}); },
+                 [&] {
+                     if (marker == 0xC2) // the baseline one would fill 1.2 GB of scratch
+                         ScratchPicture::decode(vast, scratch.string());
+                     else
+                         throw ImagingError(Kind::Corrupt, "not tried");
+                 },
+             }) {
+            std::string refusal;
+            try {
+                decode();
+            } catch (const ImagingError& error) {
+                if (error.kind() == Kind::TooLarge)
+                    refusal = error.what();
+            }
+            EXPECT_EQ(refusal.find("progressive") != std::string::npos, marker == 0xC2) << refusal;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(scratch));
+}
+
 // Above the pixel limit the fitted picture is still made, from the file, and looks as the
 // one made below it; its size comes from the header alone. Whatever the options ask, a JPEG
 // is then read a piece at a time, as nothing else could hold it.
