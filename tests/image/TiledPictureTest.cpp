@@ -1,3 +1,5 @@
+#include "image/TiledPicture.h"
+
 #include "FixtureImages.h"
 #include "ImageFixtures.h"
 #include "RecordingPrompter.h"
@@ -6,6 +8,7 @@
 #include "imaging/Imaging.h"
 #include "imaging/Limits.h"
 #include "imaging/ShrinkOnLoad.h"
+#include "platform/BackgroundWork.h"
 #include "widgets/ImageView.h"
 
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -200,6 +204,30 @@ TEST_F(TiledPictureTest, QuarterTurnsAndFlipsOfAJpegShowInItsTilesAndAreSavedLos
     EXPECT_EQ(QSize(header->width, header->height), QSize(1600, 1200));
     EXPECT_THROW(viewer.SaveInFormat(folder.file("copy.png"), "png"), imaging::ImagingError);
     EXPECT_FALSE(QFile::exists(folder.file("copy.png")));
+}
+
+// Esc before the pool reaches the read: it stops at once, says so, and leaves no file.
+TEST_F(TiledPictureTest, ACancelledReadSaysSoAndLeavesNothing) {
+    // Both of the pool's threads wait, so the read is still queued when it is cancelled.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto count = std::make_shared<platform::JobCount>();
+    for (int i = 0; i < platform::BackgroundWork::instance().pool()->maxThreadCount(); ++i)
+        platform::BackgroundWork::instance().start(
+            count, [released] { released.wait(); }, platform::JobPriority::Shown + 1);
+    TiledPicture picture(path, QImage(), QSize(1600, 1200), QSize(400, 300));
+    bool cancelled = false, decoded = false;
+    QObject::connect(&picture, &TiledPicture::Failed,
+                     [&](const QString&, bool wasCancelled) { cancelled = wasCancelled; });
+    QObject::connect(&picture, &TiledPicture::Decoded, [&] { decoded = true; });
+    picture.Cancel();
+    release.set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture.Decoding(); }));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(decoded);
+    EXPECT_FALSE(picture.Ready());
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+    count->waitUntilIdle();
 }
 
 TEST_F(TiledPictureTest, AnotherPictureEndsTheReadAndLeavesNoScratchFile) {
