@@ -3,6 +3,7 @@
 #include "imaging/EmbeddedPreview.h"
 #include "imaging/Imaging.h"
 #include "imaging/RawDecoder.h"
+#include "imaging/ScratchPicture.h"
 #include "imaging/ShrinkOnLoad.h"
 #include "platform/BackgroundWork.h"
 #include "platform/MonitorColour.h"
@@ -162,7 +163,9 @@ QFuture<DecodedImage> DecodeLater(const QString& path, const QSize& previewBox, 
         // The header alone says whether a fitted picture comes cheaper than the full one.
         const std::optional<imaging::ImageHeader> header =
             previewBox.isEmpty() ? std::nullopt : imaging::peekImage(native);
-        if (header && TooLargeToHold(shownSize(*header))) {
+        // A format the scratch copy cannot take is decoded whole, as far as memory allows.
+        if (header && TooLargeToHold(shownSize(*header)) &&
+            imaging::ScratchPicture::decodes(header->format)) {
             // Formats that shrink as they decode (a TIFF may hold smaller levels) show their
             // fitted picture first; the others get it from the pass that reads them for the
             // tiles, rather than from a second read as slow as that one.

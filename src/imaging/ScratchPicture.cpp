@@ -224,6 +224,10 @@ ScratchPicture::~ScratchPicture() {
         ::close(fd_);
 }
 
+bool ScratchPicture::decodes(ImageFormat format) {
+    return format == ImageFormat::Jpeg || decodedByVips(format);
+}
+
 int ScratchPicture::width() const noexcept {
     return orientation_ >= 5 ? storedHeight_ : storedWidth_;
 }
@@ -242,7 +246,7 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
     if (format == ImageFormat::Unknown)
         throw ImagingError(ImagingError::Kind::NotAnImage,
                            "\"" + path + "\": The file is not an image.");
-    if (format != ImageFormat::Jpeg && !decodedByVips(format))
+    if (!decodes(format))
         throw ImagingError(ImagingError::Kind::UnsupportedFormat,
                            "\"" + path + "\": " + formatName(format) +
                                " pictures this large cannot be shown.");

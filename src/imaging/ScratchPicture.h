@@ -3,6 +3,7 @@
 // heap and read back a rectangle at a time: the viewer shows such a picture fitted, and its
 // tiles at higher zooms come from here.
 
+#include "imaging/FormatSniffer.h"
 #include "imaging/Image.h"
 
 #include <cstdint>
@@ -35,6 +36,9 @@ public:
     static std::shared_ptr<const ScratchPicture>
     decode(const std::string& path, const std::string& directory,
            const std::function<bool(double)>& progress = {}, ScratchOverview* overview = nullptr);
+
+    // Whether pictures of `format` can be decoded so: JPEG and what libvips reads.
+    static bool decodes(ImageFormat format);
 
     ~ScratchPicture();
     ScratchPicture(const ScratchPicture&) = delete;

@@ -230,6 +230,17 @@ TEST_F(TiledPictureTest, ACancelledReadSaysSoAndLeavesNothing) {
     count->waitUntilIdle();
 }
 
+// Formats the scratch copy cannot take are decoded whole, as before, while memory allows.
+TEST_F(TiledPictureTest, ABmpIsDecodedWholeAsFarAsMemoryAllows) {
+    imaging::setPixelLimit(imaging::kDefaultPixelLimit);
+    const QString bmp = folder.file("scan.bmp");
+    imaging::saveImage(test::Colourful(1600, 1200), bmp.toStdString());
+    viewer.Load(bmp);
+    ASSERT_EQ(viewer.Picture().width(), 1600);
+    EXPECT_FALSE(viewer.ReadingFullResolution());
+    EXPECT_EQ(view.image().size(), QSize(1600, 1200));
+}
+
 TEST_F(TiledPictureTest, AnotherPictureEndsTheReadAndLeavesNoScratchFile) {
     viewer.Load(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.imageSize() == QSize(1600, 1200); }));
