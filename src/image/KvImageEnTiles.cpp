@@ -59,17 +59,16 @@ bool KvImageEn::turnTiled(const QString& action) {
         edits.Add(EditStep::Flip(action == QLatin1String("FlipHoriz")));
     else
         return false;
-    // The steps so far, played on a few pixels, give the orientation the tiles are read in.
-    imaging::Image probe(3, 2, 1);
-    for (int i = 0; i < 6; ++i)
-        probe.pixel(i % 3, i / 3)[0] = std::uint8_t(i);
-    imaging::Image turned = probe;
-    for (const EditStep& step : edits.Steps())
-        turned = step.kind == EditStep::Kind::Turn
-                     ? imaging::rotateClockwise(turned, step.quarterTurns)
-                 : step.horizontal ? imaging::mirrorHorizontally(turned)
-                                   : imaging::mirrorVertically(turned);
-    tiled->SetTurn(imaging::orientationBetween(probe, turned));
+    // The steps so far, each as the orientation it applies, give the one the tiles are read in.
+    int orientation = 1;
+    for (const EditStep& step : edits.Steps()) {
+        static constexpr int clockwise[] = {1, 6, 3, 8}; // by quarter turns
+        const int applied = step.kind == EditStep::Kind::Turn ? clockwise[step.quarterTurns % 4]
+                            : step.horizontal                 ? 2
+                                                              : 4;
+        orientation = imaging::combineOrientations(orientation, applied);
+    }
+    tiled->SetTurn(orientation);
     showTurned();
     NotifyChanged();
     return true;

@@ -177,19 +177,16 @@ Image applyOrientation(const Image& image, int orientation) {
     return result;
 }
 
-int orientationBetween(const Image& original, const Image& turned) {
-    for (int orientation = 1; orientation <= 8; ++orientation)
-        if (applyOrientation(original, orientation).samePixels(turned))
-            return orientation;
-    return 0;
-}
-
 int combineOrientations(int first, int second) {
     // Six different pixels tell all eight orientations apart.
     Image probe(3, 2, 1);
     for (int i = 0; i < 6; ++i)
         probe.pixel(i % 3, i / 3)[0] = std::uint8_t(i);
-    return orientationBetween(probe, applyOrientation(applyOrientation(probe, first), second));
+    const Image turned = applyOrientation(applyOrientation(probe, first), second);
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        if (applyOrientation(probe, orientation).samePixels(turned))
+            return orientation;
+    return 1; // not reached: the orientations are closed under composition
 }
 
 } // namespace vistorn::imaging

@@ -47,10 +47,7 @@ Size fitInto(int width, int height, int boxWidth, int boxHeight, bool enlarge = 
 // Applies an EXIF orientation (1..8) to the pixels and marks the result as upright.
 Image applyOrientation(const Image& image, int orientation);
 
-// The EXIF orientation (1..8) that applyOrientation would turn `original` into `turned`
-// with; 0 when none does.
-int orientationBetween(const Image& original, const Image& turned);
-// The orientation that applying `first` and then `second` comes to.
+// The EXIF orientation (1..8) that applying `first` and then `second` comes to.
 int combineOrientations(int first, int second);
 
 } // namespace vistorn::imaging
