@@ -24,17 +24,9 @@ constexpr std::uint64_t kMaxFileBytes = 4ull << 30;
 
 // Reads up to `count` bytes; a negative count reads the whole file.
 FileBytes readFile(const std::string& path, std::int64_t count) {
-    // O_NONBLOCK makes opening a FIFO return at once; fstat then refuses it.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0)
-        failOpen(path, errno);
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        failOpen(path, errno);
-    if (!S_ISREG(info.st_mode))
-        throw ImagingError(ImagingError::Kind::CannotOpen,
-                           "Cannot open \"" + path + "\": it is not a regular file.");
-    std::uint64_t size = std::uint64_t(info.st_size);
+    std::uint64_t fileSize = 0;
+    const FileDescriptor file(openRegularFile(path, &fileSize));
+    std::uint64_t size = fileSize;
     if (count >= 0)
         size = std::min(size, std::uint64_t(count));
     if (size > kMaxFileBytes)
@@ -58,6 +50,22 @@ FileBytes readFile(const std::string& path, std::int64_t count) {
 }
 
 } // namespace
+
+int openRegularFile(const std::string& path, std::uint64_t* size) {
+    // O_NONBLOCK makes opening a FIFO return at once; fstat then refuses it.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        failOpen(path, errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        failOpen(path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw ImagingError(ImagingError::Kind::CannotOpen,
+                           "Cannot open \"" + path + "\": it is not a regular file.");
+    if (size)
+        *size = std::uint64_t(info.st_size);
+    return file.release();
+}
 
 FileBytes readFileBytes(const std::string& path) {
     return readFile(path, -1);

@@ -20,6 +20,11 @@ FileBytes readFileBytes(const std::string& path);
 // checks and errors as readFileBytes.
 FileBytes readFileStart(const std::string& path, std::size_t count);
 
+// Opens a regular file for reading as readFileBytes does, never blocking on a FIFO, and
+// gives its size; the caller closes the descriptor (FileDescriptor). Throws
+// ImagingError(CannotOpen).
+int openRegularFile(const std::string& path, std::uint64_t* size = nullptr);
+
 // Size in bytes of a regular file, or throws ImagingError(CannotOpen).
 std::uint64_t fileSizeOf(const std::string& path);
 

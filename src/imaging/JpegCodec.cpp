@@ -1,5 +1,6 @@
 #include "imaging/JpegCodec.h"
 
+#include "imaging/FileBytes.h"
 #include "imaging/FileDescriptor.h"
 #include "imaging/ImagingError.h"
 #include "imaging/JpegBandDecoder.h"
@@ -387,15 +388,7 @@ std::optional<Image> decodeJpegFileResampled(const std::string& path, const File
         checkPixelLimit(header.width, header.height);
     }
     Image decoded(decodedWidth, decodedHeight, header.components == 1 ? 1 : 3);
-    // As readFileBytes opens: a FIFO put in the file's place returns at once and is refused.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0)
-        throw ImagingError(ImagingError::Kind::CannotOpen,
-                           "Cannot open \"" + path + "\": " + std::strerror(errno) + ".");
-    if (!S_ISREG(info.st_mode))
-        throw ImagingError(ImagingError::Kind::CannotOpen,
-                           "Cannot open \"" + path + "\": it is not a regular file.");
+    const FileDescriptor file(openRegularFile(path));
     std::vector<JOCTET> buffer(256 * 1024);
     FileSource source{{}, file.get(), buffer.data(), buffer.size()};
     char message[JMSG_LENGTH_MAX] = {};

@@ -1,6 +1,7 @@
 #include "imaging/ScratchPicture.h"
 
 #include "imaging/BoxShrinker.h"
+#include "imaging/FileBytes.h"
 #include "imaging/FileDescriptor.h"
 #include "imaging/FormatSniffer.h"
 #include "imaging/Geometry.h"
@@ -47,20 +48,6 @@ constexpr std::size_t kStartBytes = 1 << 20;
     throw ImagingError(ImagingError::Kind::CannotWrite,
                        "The picture's scratch copy cannot be written in \"" + directory +
                            "\": " + why + ".");
-}
-
-// The file opened for reading as every read here opens one: a FIFO put in its place returns
-// at once and is refused, instead of blocking the decode.
-int openPicture(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        failOpen(path, std::string(std::strerror(errno)) + ".");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        failOpen(path, "it is not a regular file.");
-    }
-    return fd;
 }
 
 std::vector<std::uint8_t> readStart(int fd, const std::string& path) {
@@ -240,7 +227,7 @@ std::shared_ptr<const ScratchPicture>
 ScratchPicture::decode(const std::string& path, const std::string& directory,
                        const std::function<bool(double)>& progress, ScratchOverview* overview) {
     ensureVipsStarted();
-    const FileDescriptor file(openPicture(path));
+    const FileDescriptor file(openRegularFile(path));
     const std::vector<std::uint8_t> start = readStart(file.get(), path);
     const ImageFormat format = sniffFormat(start, extensionOf(path));
     if (format == ImageFormat::Unknown)

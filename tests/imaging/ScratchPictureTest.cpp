@@ -188,15 +188,20 @@ TEST(ScratchPicture, ShrinksThePictureAsShownInEveryOrientation) {
     }
 }
 
+// A JPEG marked with orientation 6 (a quarter turn clockwise); its pixels as stored.
+Image writeTurnedJpeg(const std::string& path) {
+    saveJpeg(vipsOf(testing::noisy(203, 131)), path, 6);
+    LoadOptions asStored;
+    asStored.applyOrientation = false;
+    return loadImage(path, asStored);
+}
+
 // A turn not yet written to the file: the stored picture read in any orientation is the
 // decode turned so, and two orientations combine as turning twice does.
 TEST(ScratchPicture, ReadsThePictureInAnOrientationOtherThanItsOwn) {
     TempDir dir;
     const std::string path = dir.file("turned.jpg");
-    saveJpeg(vipsOf(testing::noisy(203, 131)), path, 6);
-    LoadOptions asStored;
-    asStored.applyOrientation = false;
-    const Image stored = loadImage(path, asStored);
+    const Image stored = writeTurnedJpeg(path);
     const auto picture = ScratchPicture::decode(path, dir.path().string());
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE("orientation " + std::to_string(orientation));
@@ -215,10 +220,7 @@ TEST(ScratchPicture, ReadsThePictureInAnOrientationOtherThanItsOwn) {
 TEST(ScratchPicture, MakesABoxAveragedCopyInTheSamePass) {
     TempDir dir;
     const std::string path = dir.file("turned.jpg");
-    saveJpeg(vipsOf(testing::noisy(203, 131)), path, 6);
-    LoadOptions asStored;
-    asStored.applyOrientation = false;
-    const Image stored = loadImage(path, asStored);
+    const Image stored = writeTurnedJpeg(path);
     for (const int shrink : {1, 3, 16}) {
         SCOPED_TRACE("shrink " + std::to_string(shrink));
         ScratchOverview overview{shrink, {}};
