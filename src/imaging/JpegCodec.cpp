@@ -284,15 +284,19 @@ FileBytes readJpegHead(const std::string& path, JpegHeader* header) {
     return bytes;
 }
 
-void checkProgressiveJpegMemory(std::span<const std::uint8_t> head, const JpegHeader& header) {
-    if (!isProgressiveJpeg(head))
-        return;
-    // Chroma is stored at the resolution the block grid says (a 16 × 16 grid: a quarter).
+double jpegCoefficientBytes(const JpegHeader& header) {
+    // A 16 × 16 block grid holds chroma at a quarter of the pixels.
     const double samplesPerPixel =
         header.components <= 1
             ? 1.0
             : 1.0 + (header.components - 1) * 64.0 / (header.mcuWidth * header.mcuHeight);
-    const double bytes = double(header.width) * header.height * samplesPerPixel * 2;
+    return double(header.width) * header.height * samplesPerPixel * 2;
+}
+
+void checkProgressiveJpegMemory(std::span<const std::uint8_t> head, const JpegHeader& header) {
+    if (!isProgressiveJpeg(head))
+        return;
+    const double bytes = jpegCoefficientBytes(header);
     if (bytes > double(kProgressiveJpegBudget)) {
         char gigabytes[32];
         std::snprintf(gigabytes, sizeof gigabytes, "%.1f", bytes / double(1 << 30));

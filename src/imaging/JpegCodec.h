@@ -28,6 +28,9 @@ JpegHeader readJpegHeader(std::span<const std::uint8_t> jpeg);
 // A progressive JPEG's decoder holds every coefficient of the picture until its last scan,
 // two bytes a sample: above this budget such a picture is refused, not left to exhaust memory.
 inline constexpr std::uint64_t kProgressiveJpegBudget = std::uint64_t(1) << 30;
+// Bytes a decoder or a lossless transform holds for all of a JPEG's coefficients: two a
+// sample, with chroma at the resolution the block grid says.
+double jpegCoefficientBytes(const JpegHeader& header);
 // Throws ImagingError(TooLarge) when the JPEG whose start (with its frame header) is `head`
 // is progressive and would pass that budget.
 void checkProgressiveJpegMemory(std::span<const std::uint8_t> head, const JpegHeader& header);

@@ -113,8 +113,12 @@ JpegHeader readTransformableHeader(std::span<const std::uint8_t> jpeg) {
         throw ImagingError(ImagingError::Kind::NotAnImage, "The file is not a JPEG file.");
     const JpegHeader header = readJpegHeader(jpeg);
     // Only the coefficients are held, never the pixels: a picture too large to decode into
-    // memory is still turned.
+    // memory is still turned, as long as they take at most twice what the pixels of the
+    // largest picture decoded would (six bytes a pixel of the limit).
     checkViewablePixelLimit(header.width, header.height);
+    if (jpegCoefficientBytes(header) > 6.0 * double(pixelLimit()))
+        throw ImagingError(ImagingError::Kind::TooLarge,
+                           "The JPEG file is too large to be turned or flipped losslessly here.");
     return header;
 }
 

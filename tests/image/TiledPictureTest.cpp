@@ -196,7 +196,10 @@ TEST_F(TiledPictureTest, QuarterTurnsAndFlipsOfAJpegShowInItsTilesAndAreSavedLos
         }
         expectOneToOne(turned);
     }
-    // The last case, written into the file: a half turn and a flip, without a decode.
+    // The last case, written into the file: a half turn and a flip, without a decode. The
+    // limit is then one megapixel, still below the picture, whose coefficients (5.8 MB)
+    // fit six bytes a pixel of it.
+    imaging::setPixelLimit(1'000'000);
     viewer.SaveLossless(path);
     EXPECT_FALSE(viewer.Modified());
     const std::optional<imaging::ImageHeader> header = imaging::peekImage(path.toStdString());

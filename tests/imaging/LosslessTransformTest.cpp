@@ -1,7 +1,9 @@
 // Lossless JPEG transforms, checked byte for byte against jpegtran.
 #include "FixtureImages.h"
+#include "imaging/FileBytes.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/Limits.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,29 @@ TEST(LosslessTransform, RefusesFilesThatAreNotJpeg) {
     } catch (const ImagingError& error) {
         EXPECT_EQ(error.kind(), ImagingError::Kind::NotAnImage);
     }
+}
+
+// Above the pixel limit a JPEG is still turned, its pixels never decoded, as long as its
+// coefficients take at most six bytes a pixel of the limit; beyond, it is refused.
+TEST(LosslessTransform, TurnsAJpegAboveThePixelLimitWhileItsCoefficientsFit) {
+    testing::TempDir dir;
+    saveImage(testing::gradient(320, 240), dir.file("a.jpg"));
+    const double coefficients =
+        jpegCoefficientBytes(readJpegHeader(readFileBytes(dir.file("a.jpg"))));
+    const auto fits = [&](std::uint64_t limit) {
+        setPixelLimit(limit); // below the picture's 76,800 pixels either way
+        try {
+            transformJpegFile(dir.file("a.jpg"), std::vector<T>{T::Rotate90});
+            return true;
+        } catch (const ImagingError& error) {
+            EXPECT_EQ(error.kind(), ImagingError::Kind::TooLarge);
+            return false;
+        }
+    };
+    EXPECT_FALSE(fits(std::uint64_t(coefficients / 6) - 1));
+    EXPECT_TRUE(fits(std::uint64_t(coefficients / 6) + 1));
+    setPixelLimit(kDefaultPixelLimit);
+    EXPECT_EQ(readImageInfo(dir.file("a.jpg")).width, 240);
 }
 
 } // namespace
