@@ -30,13 +30,26 @@ void KvImageEn::showTiled(const DecodedImage& decoded) {
     connect(tiled.get(), &TiledPicture::Decoded, this, [this] { Q_EMIT LoadNote({}); });
     connect(tiled.get(), &TiledPicture::Failed, this,
             [this, name](const QString& reason, bool cancelled) {
+                // With nothing shown yet (its fitted picture was to come from this read), the
+                // file could not be shown at all.
+                const bool nothingShown = tiled->Fitted().isNull();
+                if (nothingShown && !cancelled) {
+                    loadError = reason;
+                    const QString message =
+                        QStringLiteral("Cannot show \"%1\": %2").arg(name, reason);
+                    View->setMessage(message);
+                    Q_EMIT LoadNote(message);
+                    Q_EMIT LoadFailed(FileName, message);
+                    return;
+                }
                 Q_EMIT LoadNote(
-                    cancelled
-                        ? QStringLiteral("\"%1\" is shown without its full detail: reading it "
-                                         "was cancelled.")
-                              .arg(name)
-                        : QStringLiteral("Cannot show \"%1\" at full resolution: %2")
-                              .arg(name, reason));
+                    cancelled ? (nothingShown ? QStringLiteral("\"%1\" is not shown: reading it "
+                                                               "was cancelled.")
+                                              : QStringLiteral("\"%1\" is shown without its full "
+                                                               "detail: reading it was cancelled."))
+                                    .arg(name)
+                              : QStringLiteral("Cannot show \"%1\" at full resolution: %2")
+                                    .arg(name, reason));
             });
     Q_EMIT LoadNote({});
 }

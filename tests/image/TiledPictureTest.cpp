@@ -244,6 +244,23 @@ TEST_F(TiledPictureTest, ABmpIsDecodedWholeAsFarAsMemoryAllows) {
     EXPECT_EQ(view.image().size(), QSize(1600, 1200));
 }
 
+// A damaged PNG has no fitted picture to show before the read that finds the damage: it is
+// not shown, and the view and the status line say why.
+TEST_F(TiledPictureTest, ADamagedPngTooLargeToHoldIsNotShownAndTheViewSaysWhy) {
+    QByteArray bytes = folder.read("panorama.png");
+    bytes.truncate(bytes.size() / 2);
+    const QString cut = folder.write("cut.png", bytes);
+    QStringList notes;
+    QObject::connect(&viewer, &KvImageEn::LoadNote, [&](const QString& note) { notes << note; });
+    viewer.Load(cut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.LoadError().isEmpty(); }));
+    EXPECT_TRUE(view.message().startsWith("Cannot show \"cut.png\": "))
+        << view.message().toStdString();
+    EXPECT_EQ(notes.last(), view.message());
+    EXPECT_TRUE(view.imageSize().isEmpty());
+    EXPECT_TRUE(QDir(scratch.path()).isEmpty());
+}
+
 TEST_F(TiledPictureTest, AnotherPictureEndsTheReadAndLeavesNoScratchFile) {
     viewer.Load(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.imageSize() == QSize(1600, 1200); }));
