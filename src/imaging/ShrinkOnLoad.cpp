@@ -31,6 +31,8 @@ namespace {
 constexpr std::size_t HeaderBytes = 64 * 1024;
 // Enough for the chunks and boxes before a picture's data that tell its colours.
 constexpr std::size_t kColourBytes = 1024 * 1024;
+// Files above this are shrunk as they are read from disk, never read into memory whole.
+constexpr std::uint64_t kWholeFileBytes = std::uint64_t(64) << 20;
 
 bool turnsSideways(int orientation) {
     return orientation >= 5 && orientation <= 8;
@@ -91,8 +93,8 @@ Image shrinkFrom(const VImage& header, ImageFormat format, std::span<const std::
     // of its own, and the thumbnail would not match the picture.
     const bool cmyk = header.interpretation() == VIPS_INTERPRETATION_CMYK;
     tooSmallToShrink = (shownWidth <= boxWidth && shownHeight <= boxHeight) || cmyk;
-    if (tooSmallToShrink && !streamed)
-        return {};
+    if (tooSmallToShrink && !huge)
+        return {}; // the whole decode does it
     if (cmyk)
         throw ImagingError(ImagingError::Kind::TooLarge,
                            "CMYK pictures this large cannot be shown fitted.");
@@ -143,9 +145,10 @@ Image shrinkWithVips(std::span<const std::uint8_t> bytes, ImageFormat format,
     }
 }
 
-// A picture above the pixel limit, or one asked for fromFile, shrunk by libvips as it reads
-// the file in order, so neither the file nor the picture is ever held whole; a pyramidal
-// TIFF is read from the level nearest the box.
+// A picture above the pixel limit, a large file or one asked for fromFile, shrunk by libvips
+// as it reads the file in order, so neither the file nor the picture is ever held whole; a
+// pyramidal TIFF is read from the level nearest the box. Empty when a picture within the
+// limit is better left to the whole decode (CMYK, or hardly larger than the box).
 Image shrinkFileWithVips(const std::string& path, ImageFormat format, const LoadOptions& options) {
     ensureVipsStarted();
     const FileBytes start = readFileStart(path, kColourBytes);
@@ -257,14 +260,18 @@ Image loadImageShrunk(const std::string& path, const LoadOptions& options) {
         return std::move(*jpeg);
     try {
         const std::optional<ImageHeader> header = peekImage(path);
-        if (header && (options.fromFile || abovePixelLimit(header->width, header->height))) {
-            if (decodedByVips(header->format))
-                return shrinkFileWithVips(path, header->format, options);
-            // loadJpegFitted leaves only CMYK: refused before the file is read whole.
-            if (header->format == ImageFormat::Jpeg)
-                throw ImagingError(ImagingError::Kind::TooLarge,
-                                   "CMYK JPEG pictures this large cannot be shown fitted.");
+        const bool huge = header && abovePixelLimit(header->width, header->height);
+        // A large file is not read whole either: a thumbnail takes tens of megabytes at most.
+        if (header && (huge || options.fromFile || header->fileSize > kWholeFileBytes) &&
+            decodedByVips(header->format)) {
+            Image image = shrinkFileWithVips(path, header->format, options);
+            if (!image.empty())
+                return image;
         }
+        // loadJpegFitted leaves only CMYK: refused before the file is read whole.
+        if (huge && header->format == ImageFormat::Jpeg)
+            throw ImagingError(ImagingError::Kind::TooLarge,
+                               "CMYK JPEG pictures this large cannot be shown fitted.");
     } catch (const ImagingError& error) {
         if (error.kind() == ImagingError::Kind::CannotOpen)
             throw; // it names the file already
