@@ -60,6 +60,9 @@ double fittedLoad(KvImageEn& viewer, widgets::ImageView& view, const QString& fi
 
 HugeFigures measure(KvImageEn& viewer, widgets::ImageView& view, const QString& file) {
     HugeFigures figures;
+    QString lastNote; // what the status line would say once the read ended
+    const QMetaObject::Connection noting = QObject::connect(
+        &viewer, &KvImageEn::LoadNote, [&lastNote](const QString& note) { lastNote = note; });
     for (int i = 0; i + 1 < kRuns; ++i)
         figures.fitted.push_back(fittedLoad(viewer, view, file));
     viewer.Blank();
@@ -75,6 +78,11 @@ HugeFigures measure(KvImageEn& viewer, widgets::ImageView& view, const QString& 
         std::exit(1);
     }
     figures.fullRead = msSince(timer);
+    if (!lastNote.isEmpty()) {
+        std::fprintf(stderr, "%s was not read at full resolution: %s\n", qPrintable(file),
+                     qPrintable(lastNote));
+        std::exit(1);
+    }
     view.setAutoFit(false);
     view.setZoom(100);
     QScrollBar* across = view.horizontalScrollBar();
@@ -94,6 +102,7 @@ HugeFigures measure(KvImageEn& viewer, widgets::ImageView& view, const QString& 
     figures.peakAboveRestMb = double(statusKb("VmHWM") - restKb) / 1024.0;
     view.setAutoFit(true);
     viewer.Blank();
+    QObject::disconnect(noting);
     return figures;
 }
 

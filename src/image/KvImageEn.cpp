@@ -245,6 +245,9 @@ void KvImageEn::showPreview(int index) {
     if (!pending.isValid() || pending.isFinished())
         return;
     const DecodedImage reduced = pending.resultAt(index);
+    // A picture too large to hold comes as one result, which takeDecode shows with its tiles.
+    if (reduced.tiled)
+        return;
     if (reduced.fitted)
         View->setFittedCopy(reduced.shown, reduced.fullSize);
     else if (reduced.preview)
