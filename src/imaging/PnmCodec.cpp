@@ -48,6 +48,17 @@ void checkPnmHeader(std::span<const std::uint8_t> bytes) {
     const std::int64_t width = headerNumber(bytes, at);
     const std::int64_t height = headerNumber(bytes, at);
     checkPixelLimit(width, height);
+    // The fewest bytes the samples can take: a character each in the plain forms, a byte in
+    // the binary ones, a bit in P4. A file that holds almost none of them is refused rather
+    // than padded: a few bytes declaring a million rows would keep a decoder busy for seconds.
+    const char kind = char(bytes[1]);
+    const std::uint64_t samples = std::uint64_t(width) * std::uint64_t(height);
+    const std::uint64_t needed = kind == '4' ? std::uint64_t((width + 7) / 8) * height
+                                 : kind == '3' || kind == '6' ? 3 * samples
+                                                              : samples;
+    const std::uint64_t held = bytes.size();
+    if (held < needed / 64 && needed - held > (std::uint64_t(1) << 20))
+        failCorrupt("it holds almost none of the picture it declares.");
 }
 
 std::vector<std::uint8_t> encodePnm(const Image& source, PnmKind kind) {

@@ -99,6 +99,9 @@ TEST(HostileHeaders, OverflowingSizesAreRefusedWithAnError) {
         {"past-2^31.pgm", text("P5\n2147483648 1\n255\n")},
         {"past-2^32.pgm", text("P5\n4294967297 4294967297\n255\n")},
         {"product-2^31.pbm", text("P4\n65536 32768\n")},
+        // A million rows declared in a few bytes, which the decoder would pad row by row.
+        {"million-rows.pgm", text("P2\n1 1222222\n255\n0 1 2\n")},
+        {"million-rows.pbm", text("P4\n8 4000000\n\x01")},
         {"widest.pcx", pcx(0, 0, 65534, 65534)},
         {"inverted.pcx", pcx(65535, 65535, 0, 0)},
         {"five-byte-width.wbmp", wbmp({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x01})},
