@@ -221,12 +221,12 @@ void KvImageEn::takeDecode() {
         Q_EMIT LoadFailed(FileName, message);
         return;
     }
-    // The fitted picture becomes the full image's reduced copy, so the full image is not
-    // reduced again (also when both came before the view could show the first).
     if (decoded.tiled) {
         showTiled(decoded);
         return;
     }
+    // The fitted picture becomes the full image's reduced copy, so the full image is not
+    // reduced again (also when both came before the view could show the first).
     if (fitted)
         View->setFittedCopy(fitted->shown, fitted->fullSize);
     View->setImage(decoded.shown);
