@@ -29,6 +29,7 @@ namespace {
 class TiledPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", scratch.path().toUtf8());
         path = folder.file("panorama.png");
         imaging::saveImage(test::Colourful(1600, 1200), path.toStdString());
@@ -38,7 +39,10 @@ protected:
         view.show();
     }
     void TearDown() override {
-        qunsetenv("TMPDIR");
+        if (previousTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
         imaging::setPixelLimit(imaging::kDefaultPixelLimit);
         SetHeldWholeLimit(128'000'000);
     }
@@ -81,6 +85,7 @@ protected:
 
     test::TempFolder folder;
     test::TempFolder scratch;
+    QByteArray previousTemp; // TMPDIR as the test found it
     QString path;
     widgets::ImageView view;
     KvImageEn viewer{&view};
