@@ -37,10 +37,6 @@ namespace {
 // colours are meant (PNG gamma, HEIF colour boxes, JPEG's Adobe marker) come early.
 constexpr std::size_t kStartBytes = 1 << 20;
 
-[[noreturn]] void failOpen(const std::string& path, const std::string& why) {
-    throw ImagingError(ImagingError::Kind::CannotOpen, "Cannot open \"" + path + "\": " + why);
-}
-
 [[noreturn]] void failWrite(const std::string& directory, int error) {
     const std::string why = error == ENOSPC || error == EDQUOT || error == EFBIG
                                 ? "there is not enough room there"
@@ -48,23 +44,6 @@ constexpr std::size_t kStartBytes = 1 << 20;
     throw ImagingError(ImagingError::Kind::CannotWrite,
                        "The picture's scratch copy cannot be written in \"" + directory +
                            "\": " + why + ".");
-}
-
-std::vector<std::uint8_t> readStart(int fd, const std::string& path) {
-    std::vector<std::uint8_t> bytes(kStartBytes);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failOpen(path, std::string(std::strerror(errno)) + ".");
-        if (got == 0)
-            break;
-        done += std::size_t(got);
-    }
-    bytes.resize(done);
-    return bytes;
 }
 
 // A file without a name in `directory`, with room for `bytes` reserved, so a disk too full
@@ -228,7 +207,7 @@ ScratchPicture::decode(const std::string& path, const std::string& directory,
                        const std::function<bool(double)>& progress, ScratchOverview* overview) {
     ensureVipsStarted();
     const FileDescriptor file(openRegularFile(path));
-    const std::vector<std::uint8_t> start = readStart(file.get(), path);
+    const FileBytes start = readFileStart(path, kStartBytes);
     const ImageFormat format = sniffFormat(start, extensionOf(path));
     if (format == ImageFormat::Unknown)
         throw ImagingError(ImagingError::Kind::NotAnImage,
