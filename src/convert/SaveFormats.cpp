@@ -40,6 +40,19 @@ ColorList makeList(const QString& extension, const QStringList& choices, const Q
     return list;
 }
 
+// `bytes` in units of `unit` bytes times `scale`, rounded half up; split in quotient and
+// remainder so that no size a file system can hold overflows.
+qint64 RoundedUnits(qint64 bytes, qint64 unit, qint64 scale) {
+    return bytes / unit * scale + (bytes % unit * scale + unit / 2) / unit;
+}
+
+QString WithOneDecimal(qint64 tenths, const char* unit) {
+    return QStringLiteral("about %1.%2 %3")
+        .arg(tenths / 10)
+        .arg(tenths % 10)
+        .arg(QLatin1String(unit));
+}
+
 } // namespace
 
 const std::vector<SaveFormat>& SaveFormats() {
@@ -160,6 +173,20 @@ int PerThousand(int value, int side) {
     if (side <= 0)
         return 0;
     return int(std::min<qint64>(qint64(value) * 1000 / side, std::numeric_limits<int>::max()));
+}
+
+QString FileSizeText(qint64 bytes) {
+    if (bytes < 0)
+        return {};
+    if (bytes == 1)
+        return QStringLiteral("about 1 byte");
+    if (bytes < 1000)
+        return QStringLiteral("about %1 bytes").arg(bytes);
+    if (const qint64 kilobytes = RoundedUnits(bytes, 1024, 1); kilobytes < 1000)
+        return QStringLiteral("about %1 KB").arg(kilobytes);
+    if (const qint64 tenths = RoundedUnits(bytes, qint64(1) << 20, 10); tenths < 10000)
+        return WithOneDecimal(tenths, "MB");
+    return WithOneDecimal(RoundedUnits(bytes, qint64(1) << 30, 10), "GB");
 }
 
 int ProportionalSide(int typed, int perThousand) {

@@ -1,8 +1,9 @@
 #pragma once
 // The rules behind Save Image As: the formats offered and their extensions,
 // the colour choices of each format with the one preselected for an image,
-// the colour codes the choices stand for, the JPEG quality hints and the
-// proportional sizes. Pure functions, so the dialog and the tests share them.
+// the colour codes the choices stand for, the JPEG quality hints, the
+// proportional sizes and the text of a file's size. Pure functions, so the
+// dialog and the tests share them.
 
 #include "imaging/Image.h"
 
@@ -92,5 +93,11 @@ int PerThousand(int value, int side);
 // The other side for a typed one: (typed x perThousand) div 1000, plus one when the
 // remainder is 500 or more. 640 x 480: width 100 gives height 75, height 75 width 100.
 int ProportionalSide(int typed, int perThousand);
+
+// The size of a file as the dialog shows it: "about 12 bytes" below 1000 bytes, then
+// whole kilobytes of 1024 bytes ("about 850 KB"), then megabytes and gigabytes of 1024
+// of the unit below with one decimal ("about 1.4 MB"); a unit takes over once the one
+// below would show 1000. Empty for a negative size (none known).
+QString FileSizeText(qint64 bytes);
 
 } // namespace vistorn

@@ -132,6 +132,7 @@ void TDConvertImage::buildControls() {
     BPreview->setMinimumHeight(33);
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Preview Image -->"));
     CtrlImage2 = MakeView(this, "CtrlImage2");
+    LFileSize = MakeLabel(this, "LFileSize", QString());
 
     GroupBox1 = Make<QGroupBox>(this, "GroupBox1");
     GroupBox1->setTitle(QStringLiteral("Resizing"));
@@ -188,10 +189,16 @@ void TDConvertImage::layOutControls() {
     middle->addWidget(BPreview, 0, Qt::AlignHCenter);
     middle->addStretch(1);
     middle->addWidget(Label4, 0, Qt::AlignRight);
-    auto* pictures = new QHBoxLayout;
-    pictures->addWidget(CtrlImage, 1);
-    pictures->addLayout(middle);
-    pictures->addWidget(CtrlImage2, 1);
+    // The file size sits in a row of its own under the preview, so both pictures keep
+    // one height.
+    auto* pictures = new QGridLayout;
+    pictures->addWidget(CtrlImage, 0, 0);
+    pictures->addLayout(middle, 0, 1);
+    pictures->addWidget(CtrlImage2, 0, 2);
+    pictures->addWidget(LFileSize, 1, 2, Qt::AlignHCenter);
+    pictures->setColumnStretch(0, 1);
+    pictures->setColumnStretch(2, 1);
+    pictures->setRowStretch(0, 1);
 
     auto* sizes = new QGridLayout;
     sizes->addWidget(LWidth, 0, 0);

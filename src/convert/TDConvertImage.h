@@ -1,6 +1,7 @@
 #pragma once
 // The Save Image As dialog: the image on the left, a preview of the converted
-// result on the right, the format, colours, size and JPEG options in between;
+// result on the right with the size of its file under it, the format, colours,
+// size and JPEG options in between;
 // Save asks for the target file and writes it through SaveConverted.
 
 #include "imaging/Image.h"
@@ -76,6 +77,9 @@ public:
     QString TargetExt() const { return targetExt; }
     int ResizeMode() const { return resizeMode; }
     int ColorCode() const { return colorCode; }
+    // Bytes of the file the shown preview was made from, which Save writes again with the
+    // same choices; -1 while no preview is shown.
+    qint64 PreviewFileSize() const { return previewBytes; }
 
     QLabel* Label1 = nullptr;
     QComboBox* CmbFormat = nullptr;
@@ -87,6 +91,7 @@ public:
     QPushButton* BPreview = nullptr;
     QLabel* Label4 = nullptr;
     widgets::ImageView* CtrlImage2 = nullptr;
+    QLabel* LFileSize = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QRadioButton* RBNoResize = nullptr;
     QRadioButton* RBProportional = nullptr;
@@ -121,6 +126,7 @@ private:
     bool askTargetFile();
     void saveTarget();
     void loadSourceCopy(KvImageEn& image);
+    void showPreviewSize(qint64 bytes);
 
     QString sourceFile;
     QString sourceCopy;
@@ -141,6 +147,7 @@ private:
     int quality = 85;
     int smoothing = 0;
     int colorCode = 0;
+    qint64 previewBytes = -1;
     HelpOpener openHelp;
     // Owned during a run only.
     std::unique_ptr<KvImageEn> sourceImage;

@@ -71,12 +71,14 @@ bool TDConvertImage::Execute(const QString& fileName, const QString& copy,
 
     sourceImage = std::make_unique<KvImageEn>(CtrlImage);
     previewImage = std::make_unique<KvImageEn>(CtrlImage2);
+    showPreviewSize(-1); // nothing of an earlier run's preview
     const auto release = qScopeGuard([this] {
         // The bindings cancel their own decodes and let go of them as they go.
         previewImage.reset();
         sourceImage.reset();
         CtrlImage->clear();
         CtrlImage2->clear();
+        showPreviewSize(-1);
     });
     loadSourceCopy(*sourceImage);
     int width = 0, height = 0, depth = 0;
@@ -268,6 +270,7 @@ void TDConvertImage::BPreviewClick() {
         return;
     if (!CanConvert()) {
         previewImage->Blank();
+        showPreviewSize(-1);
         return;
     }
     readSettings();
@@ -280,11 +283,15 @@ void TDConvertImage::BPreviewClick() {
         int width = newWidth, height = newHeight;
         SaveConverted(*previewImage, previewFile, width, height, colorCode, quality, smoothing,
                       resizeMode + SaveLanczos);
+        // Save encodes the same picture with the same choices, so these bytes are its size.
+        const qint64 bytes = QFileInfo(previewFile).size();
         previewImage->Load(previewFile);
         // The decode runs on a worker; it must have read the file before the file goes.
         previewImage->Picture();
+        showPreviewSize(bytes);
     } catch (const imaging::ImagingError& error) {
         previewImage->Blank();
+        showPreviewSize(-1);
         platform::Prompter::tell(this, platform::Prompt::Kind::Error, QStringLiteral("Preview"),
                                  QStringLiteral("The preview could not be made: %1")
                                      .arg(QString::fromUtf8(error.what())));
@@ -329,6 +336,11 @@ void TDConvertImage::loadSourceCopy(KvImageEn& image) {
     imaging::Image picture = image.Picture();
     picture.metadata() = *shownFacts.metadata;
     image.SetPicture(std::move(picture));
+}
+
+void TDConvertImage::showPreviewSize(qint64 bytes) {
+    previewBytes = bytes;
+    LFileSize->setText(FileSizeText(bytes));
 }
 
 void TDConvertImage::saveTarget() {

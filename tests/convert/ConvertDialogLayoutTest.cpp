@@ -1,11 +1,12 @@
 // The Save Image As dialog's layout: every caption whole and uncovered at any font size,
-// the dialog centred on the screen.
+// the dialog centred on the screen, the preview's file size under the preview.
 
 #include "ConvertDialogFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QScreen>
+#include <cstdlib>
 
 using namespace vistorn;
 using vistorn::test::ConvertDialogTest;
@@ -50,6 +51,7 @@ TEST_F(ConvertDialogTest, NoCaptionIsCutOrCoveredAtAnyFontSizeAndTheDialogIsCent
         dialog.setFont(QFont(QStringLiteral("DejaVu Sans"), points));
         QStringList cut, overlaps;
         QPoint offCentre;
+        QRect original, preview, fileSize;
         run(pictures.file("picture.png"), [&] {
             // As it opens; a longer hint below may widen it afterwards.
             offCentre =
@@ -57,13 +59,25 @@ TEST_F(ConvertDialogTest, NoCaptionIsCutOrCoveredAtAnyFontSizeAndTheDialogIsCent
             chooseFormat("JPG");
             dialog.LQuality->setText(QStringLiteral("Best quality, largest file"));
             dialog.RBProportional->click();
+            dialog.BPreview->click(); // the file size shown
             QApplication::processEvents();
             cut = CutCaptions(dialog);
             overlaps = Overlaps(dialog, dialog.GroupBox1, dialog.QualityGroup);
+            original = dialog.CtrlImage->geometry();
+            preview = dialog.CtrlImage2->geometry();
+            fileSize = dialog.LFileSize->geometry();
         });
         EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
         EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(", ").toStdString();
         EXPECT_LE(offCentre.manhattanLength(), 6); // centred to a few pixels, not merely placed
+        // The preview's file size right under it, the two pictures side by side alike.
+        EXPECT_GE(fileSize.top(), preview.bottom());
+        EXPECT_LE(fileSize.top() - preview.bottom(), 2 * fileSize.height());
+        EXPECT_GE(fileSize.left(), preview.left());
+        EXPECT_LE(fileSize.right(), preview.right());
+        EXPECT_EQ(original.top(), preview.top());
+        EXPECT_EQ(original.height(), preview.height());
+        EXPECT_LE(std::abs(original.width() - preview.width()), 1); // an odd pixel left over
     }
 }
 

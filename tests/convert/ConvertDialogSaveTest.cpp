@@ -1,7 +1,11 @@
 // What Save and Preview of the Save Image As dialog leave behind: the size "Do not
-// resize" writes, the user's own files in the program's folder, a save that fails.
+// resize" writes, the user's own files in the program's folder, a save that fails, the
+// file size the preview shows.
 
 #include "ConvertDialogFixture.h"
+#include "convert/SaveFormats.h"
+
+#include <cstdlib>
 
 using namespace vistorn;
 using vistorn::test::ColoursOf;
@@ -108,6 +112,85 @@ TEST_F(ConvertDialogTest, AFailedSaveKeepsTheDialogOpenWithTheChoices) {
     EXPECT_TRUE(saved.isGrey());
     EXPECT_FALSE(QFileInfo::exists(pictures.file("no such folder")));
     EXPECT_TRUE(leftInHome().isEmpty());
+}
+
+// The size shown under the preview is the size of the file Save then writes with the
+// same choices, whatever the format, quality, size and colours.
+TEST_F(ConvertDialogTest, ThePreviewShowsTheSizeOfTheFileSaveWrites) {
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* colours; // none: the format's default
+        int quality;         // 0: left at its default
+        const char* width;   // none: not resized
+    };
+    const Case cases[] = {
+        {"low", "JPG", nullptr, 20, nullptr},
+        {"high", "JPG", nullptr, 95, nullptr},
+        {"grey", "JPG", "256 Colors (Grayscale)", 0, nullptr},
+        {"full", "PNG", nullptr, 0, nullptr},
+        {"small", "PNG", nullptr, 0, "160"},
+        {"fewer", "BMP", "16 Colors", 0, nullptr},
+        {"gif", "GIF", "256 Colors", 0, "320"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chosen = QStringList{pictures.file(c.name)};
+        QString shown;
+        qint64 previewed = -1;
+        ASSERT_TRUE(run(pictures.file("photo.png"), [&] {
+            chooseFormat(c.format);
+            if (c.colours)
+                dialog.CmbColors->setCurrentText(c.colours);
+            if (c.quality)
+                dialog.CtrlQuality->setValue(c.quality);
+            if (c.width) {
+                dialog.RBProportional->click();
+                dialog.EdWidth->setText(c.width);
+            }
+            dialog.BPreview->click();
+            shown = dialog.LFileSize->text();
+            previewed = dialog.PreviewFileSize();
+            dialog.BSave->click();
+        }));
+        const qint64 saved = QFileInfo(dialog.TargetFile()).size();
+        ASSERT_GT(saved, 0);
+        EXPECT_LE(std::abs(previewed - saved), saved / 100) << previewed << " vs " << saved;
+        EXPECT_EQ(shown, FileSizeText(previewed));
+    }
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+    EXPECT_TRUE(leftInHome().isEmpty());
+}
+
+// No size is shown while no preview is: before the first run, between runs, when there
+// is no format to preview in, and after a preview that failed.
+TEST_F(ConvertDialogTest, TheFileSizeIsEmptyWithoutAPreview) {
+    const auto empty = [this] {
+        return dialog.LFileSize->text().isEmpty() && dialog.PreviewFileSize() == -1;
+    };
+    EXPECT_TRUE(empty());
+    bool shownWithPreview = false;
+    run(pictures.file("a.png"), [&] { shownWithPreview = !dialog.LFileSize->text().isEmpty(); });
+    EXPECT_TRUE(shownWithPreview);
+    EXPECT_TRUE(empty());
+
+    bool emptyWithoutFormat = false;
+    run(pictures.file("b.jpeg"), [&] {
+        emptyWithoutFormat = empty();
+        dialog.BPreviewClick(); // no format chosen: nothing to preview
+        emptyWithoutFormat = emptyWithoutFormat && empty();
+    });
+    EXPECT_TRUE(emptyWithoutFormat);
+
+    bool emptyAfterFailure = false;
+    run(pictures.file("c.png"), [&] {
+        ASSERT_FALSE(empty());
+        SetAppDir(home.file("missing/"));
+        dialog.BPreview->click();
+        emptyAfterFailure = empty();
+    });
+    EXPECT_TRUE(emptyAfterFailure);
+    EXPECT_EQ(prompter.prompts().size(), 1);
 }
 
 } // namespace

@@ -283,4 +283,31 @@ TEST(ConvertColors, CodesWithoutAConversionLeaveThePixels) {
         EXPECT_TRUE(ConvertColors(source, code).samePixels(source)) << code;
 }
 
+// Each unit's first and last sizes and the rounding between them.
+TEST(FileSizeText, BytesThenWholeKilobytesThenMegabytesWithOneDecimal) {
+    const std::pair<qint64, const char*> cases[] = {
+        {-1, ""},
+        {0, "about 0 bytes"},
+        {1, "about 1 byte"},
+        {12, "about 12 bytes"},
+        {999, "about 999 bytes"},
+        {1000, "about 1 KB"},
+        {1535, "about 1 KB"},
+        {1536, "about 2 KB"}, // one and a half rounds up
+        {850 * 1024, "about 850 KB"},
+        {999 * 1024 + 511, "about 999 KB"},
+        {999 * 1024 + 512, "about 1.0 MB"}, // would show 1000 KB
+        {1468006, "about 1.4 MB"},          // 1.4 × 1024 × 1024
+        {1520435, "about 1.4 MB"},          // just under 1.45 MB
+        {1520436, "about 1.5 MB"},
+        {12 * 1048576 + 1048576 / 2, "about 12.5 MB"},
+        {qint64(1048576) * 1000 - 52429, "about 999.9 MB"},
+        {qint64(1048576) * 1000 - 52428, "about 1.0 GB"},
+        {qint64(5) << 40, "about 5120.0 GB"},
+        {std::numeric_limits<qint64>::max(), "about 8589934592.0 GB"}, // no overflow
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(FileSizeText(bytes), QString::fromLatin1(text)) << bytes;
+}
+
 } // namespace
