@@ -9,6 +9,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <turbojpeg.h>
 
@@ -108,9 +110,13 @@ bool isPerfect(int operation, const JpegHeader& header) {
     }
 }
 
-JpegHeader readTransformableHeader(std::span<const std::uint8_t> jpeg) {
-    if (jpeg.size() < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
+void checkJpegSignature(std::span<const std::uint8_t> start) {
+    if (start.size() < 3 || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
         throw ImagingError(ImagingError::Kind::NotAnImage, "The file is not a JPEG file.");
+}
+
+JpegHeader readTransformableHeader(std::span<const std::uint8_t> jpeg) {
+    checkJpegSignature(jpeg);
     const JpegHeader header = readJpegHeader(jpeg);
     // Only the coefficients are held, never the pixels: a picture too large to decode into
     // memory is still turned, as long as they take at most twice what the pixels of the
@@ -120,6 +126,89 @@ JpegHeader readTransformableHeader(std::span<const std::uint8_t> jpeg) {
         throw ImagingError(ImagingError::Kind::TooLarge,
                            "The JPEG file is too large to be turned or flipped losslessly here.");
     return header;
+}
+
+// Whether the operation swaps the picture's sides, and with them its block grid's.
+bool transposes(int operation) {
+    return symmetryOf(operation).a == 0;
+}
+
+GridCell gridAfter(int operation, const JpegHeader& header) {
+    return transposes(operation) ? GridCell{header.mcuHeight, header.mcuWidth}
+                                 : GridCell{header.mcuWidth, header.mcuHeight};
+}
+
+// What is done to a file: one operation, then the crop of its result unless that is the
+// whole picture.
+struct Plan {
+    JpegHeader header;
+    int orientation = 1;
+    int operation = TJXOP_NONE;
+    int shownWidth = 0;
+    int shownHeight = 0;
+    std::optional<LosslessCrop> crop;
+
+    bool changesNothing() const { return orientation == 1 && operation == TJXOP_NONE && !crop; }
+};
+
+Plan planFor(const JpegHeader& header, std::span<const std::uint8_t> head,
+             std::span<const LosslessTransform> steps, std::optional<LosslessCrop> crop) {
+    Plan plan;
+    plan.header = header;
+    plan.orientation = readExifOrientation(readJpegMetadata(head).exif);
+    plan.operation = combinedOperation(plan.orientation, steps);
+    const bool swapped = transposes(plan.operation);
+    plan.shownWidth = swapped ? header.height : header.width;
+    plan.shownHeight = swapped ? header.width : header.height;
+    if (crop && *crop != LosslessCrop{0, 0, plan.shownWidth, plan.shownHeight})
+        plan.crop = crop;
+    return plan;
+}
+
+// TurboJPEG before 3.0 holds a crop to the block grid of the file it reads, not to that of
+// the turned picture it writes; where they differ the turn comes first, in a pass of its
+// own, which loses no more than one.
+bool needsTwoPasses(const Plan& plan) {
+    return plan.crop && transposes(plan.operation) &&
+           (plan.crop->x % plan.header.mcuWidth != 0 || plan.crop->y % plan.header.mcuHeight != 0);
+}
+
+// Whether TurboJPEG knows a colour sampling with blocks of this size, as it must to read
+// the file the first of two passes writes.
+bool turboKnowsGrid(const GridCell& cell) {
+    for (int i = 0; i < TJ_NUMSAMP; ++i)
+        if (tjMCUWidth[i] == cell.width && tjMCUHeight[i] == cell.height)
+            return true;
+    return false;
+}
+
+// Why the plan cannot be carried out without touching a pixel; empty when it can.
+std::string lossOf(const Plan& plan) {
+    if (!plan.header.knownSubsampling || !isPerfect(plan.operation, plan.header))
+        return "The JPEG file cannot be transformed without loss: its size does not fit the "
+               "block grid.";
+    if (!plan.crop)
+        return {};
+    const LosslessCrop& area = *plan.crop;
+    // In 64 bits: x + width must not overflow on a hostile request.
+    const bool inside = area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 &&
+                        std::int64_t(area.x) + area.width <= plan.shownWidth &&
+                        std::int64_t(area.y) + area.height <= plan.shownHeight;
+    if (!inside)
+        return "The JPEG file cannot be cropped: the area to keep (" + std::to_string(area.width) +
+               " × " + std::to_string(area.height) + " at " + std::to_string(area.x) + ", " +
+               std::to_string(area.y) + ") is not inside the " + std::to_string(plan.shownWidth) +
+               " × " + std::to_string(plan.shownHeight) + " picture.";
+    const GridCell cell = gridAfter(plan.operation, plan.header);
+    if (area.x % cell.width != 0 || area.y % cell.height != 0)
+        return "The JPEG file cannot be cropped without loss: the left edge of the area to keep "
+               "must be a multiple of " +
+               std::to_string(cell.width) + " pixels and its top edge a multiple of " +
+               std::to_string(cell.height) + ".";
+    if (needsTwoPasses(plan) && !turboKnowsGrid(cell))
+        return "The JPEG file cannot be cropped there without loss once turned: its colour "
+               "sampling is too unusual.";
+    return {};
 }
 
 struct TurboHandleCloser {
@@ -142,7 +231,8 @@ private:
     std::size_t size_ = 0;
 };
 
-TurboBuffer runTransform(std::span<const std::uint8_t> jpeg, int operation) {
+TurboBuffer runTurbo(std::span<const std::uint8_t> jpeg, int operation,
+                     const std::optional<LosslessCrop>& crop) {
     std::unique_ptr<void, TurboHandleCloser> handle(tjInitTransform());
     if (!handle)
         throw ImagingError(ImagingError::Kind::CannotWrite,
@@ -150,6 +240,11 @@ TurboBuffer runTransform(std::span<const std::uint8_t> jpeg, int operation) {
     tjtransform transform{};
     transform.op = operation;
     transform.options = TJXOPT_PERFECT; // markers are copied unless TJXOPT_COPYNONE
+    if (crop) {
+        // The crop applies to the transformed picture, in the same pass.
+        transform.options |= TJXOPT_CROP;
+        transform.r = {crop->x, crop->y, crop->width, crop->height};
+    }
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     const int status =
@@ -167,62 +262,87 @@ TurboBuffer runTransform(std::span<const std::uint8_t> jpeg, int operation) {
     return result;
 }
 
+TurboBuffer runTransform(std::span<const std::uint8_t> jpeg, const Plan& plan) {
+    if (!needsTwoPasses(plan))
+        return runTurbo(jpeg, plan.operation, plan.crop);
+    TurboBuffer turned = runTurbo(jpeg, plan.operation, {});
+    return runTurbo(turned.bytes(), TJXOP_NONE, plan.crop);
+}
+
 // Runs the transform and resets the orientation; `transformed` receives the new file
 // unless the pixels stay as they are, in which case the original is patched in place.
-void transformInto(std::span<std::uint8_t> original, std::span<const LosslessTransform> steps,
-                   TurboBuffer& transformed, std::span<std::uint8_t>& result) {
-    const JpegHeader header = readTransformableHeader(original);
-    const int orientation = readExifOrientation(readJpegMetadata(original).exif);
-    const int operation = combinedOperation(orientation, steps);
-    if (!header.knownSubsampling || !isPerfect(operation, header))
-        throw ImagingError(ImagingError::Kind::CannotWrite,
-                           "The JPEG file cannot be transformed without loss: its size does not "
-                           "fit the block grid.");
-    if (operation == TJXOP_NONE) {
-        result = original;
-    } else {
-        transformed = runTransform(original, operation);
+// False when the file needs no change at all.
+bool transformInto(std::span<std::uint8_t> original, std::span<const LosslessTransform> steps,
+                   std::optional<LosslessCrop> crop, TurboBuffer& transformed,
+                   std::span<std::uint8_t>& result) {
+    const Plan plan = planFor(readTransformableHeader(original), original, steps, crop);
+    result = original;
+    if (plan.changesNothing())
+        return false;
+    if (const std::string loss = lossOf(plan); !loss.empty())
+        throw ImagingError(ImagingError::Kind::CannotWrite, loss);
+    if (plan.operation != TJXOP_NONE || plan.crop) {
+        transformed = runTransform(original, plan);
         result = transformed.bytes();
     }
-    if (orientation != 1)
+    if (plan.orientation != 1)
         writeJpegFileOrientation(result, 1);
+    return true;
+}
+
+// A file cut short in its frame header still gives one, of no size.
+void checkDeclaresSize(const JpegHeader& header) {
+    if (header.width <= 0 || header.height <= 0)
+        throw ImagingError(ImagingError::Kind::Corrupt,
+                           "The JPEG file is damaged: it declares no picture size.");
 }
 
 } // namespace
 
-bool canTransformLosslessly(std::span<const std::uint8_t> jpeg,
-                            std::span<const LosslessTransform> steps) {
-    const JpegHeader header = readTransformableHeader(jpeg);
-    if (!header.knownSubsampling)
-        return false;
-    const int orientation = readExifOrientation(readJpegMetadata(jpeg).exif);
-    return isPerfect(combinedOperation(orientation, steps), header);
+GridCell losslessCropGrid(std::span<const std::uint8_t> jpeg,
+                          std::span<const LosslessTransform> steps) {
+    checkJpegSignature(jpeg);
+    const JpegHeader header = readJpegHeader(jpeg);
+    checkDeclaresSize(header);
+    return gridAfter(planFor(header, jpeg, steps, {}).operation, header);
 }
 
-bool canTransformLosslessly(const std::string& path, std::span<const LosslessTransform> steps) {
-    return canTransformLosslessly(readFileBytes(path), steps);
+GridCell losslessCropGrid(const std::string& path, std::span<const LosslessTransform> steps) {
+    checkJpegSignature(readFileStart(path, 3));
+    JpegHeader header;
+    const FileBytes head = readJpegHead(path, &header);
+    checkDeclaresSize(header);
+    return gridAfter(planFor(header, head, steps, {}).operation, header);
+}
+
+bool canTransformLosslessly(std::span<const std::uint8_t> jpeg,
+                            std::span<const LosslessTransform> steps,
+                            std::optional<LosslessCrop> crop) {
+    return lossOf(planFor(readTransformableHeader(jpeg), jpeg, steps, crop)).empty();
+}
+
+bool canTransformLosslessly(const std::string& path, std::span<const LosslessTransform> steps,
+                            std::optional<LosslessCrop> crop) {
+    return canTransformLosslessly(readFileBytes(path), steps, crop);
 }
 
 std::vector<std::uint8_t> transformJpeg(std::span<const std::uint8_t> jpeg,
-                                        std::span<const LosslessTransform> steps) {
+                                        std::span<const LosslessTransform> steps,
+                                        std::optional<LosslessCrop> crop) {
     std::vector<std::uint8_t> original(jpeg.begin(), jpeg.end());
     TurboBuffer transformed;
     std::span<std::uint8_t> result;
-    transformInto(original, steps, transformed, result);
+    transformInto(original, steps, crop, transformed, result);
     return {result.begin(), result.end()};
 }
 
-void transformJpegFile(const std::string& path, std::span<const LosslessTransform> steps) {
+void transformJpegFile(const std::string& path, std::span<const LosslessTransform> steps,
+                       std::optional<LosslessCrop> crop) {
     auto original = readFileBytes(path);
-    const int orientation = readExifOrientation(readJpegMetadata(original).exif);
-    if (orientation == 1 && combinedOperation(1, steps) == TJXOP_NONE) {
-        readTransformableHeader(original); // still report a file that is no JPEG
-        return;
-    }
     TurboBuffer transformed;
     std::span<std::uint8_t> result;
-    transformInto(original, steps, transformed, result);
-    writeFileAtomically(path, result);
+    if (transformInto(original, steps, crop, transformed, result))
+        writeFileAtomically(path, result);
 }
 
 } // namespace vistorn::imaging

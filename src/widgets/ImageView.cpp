@@ -223,6 +223,14 @@ void ImageView::clearSelection() {
     applySelection({});
 }
 
+void ImageView::setSelectionGrid(QSize cell) {
+    selectionGrid_ = cell;
+}
+
+QSize ImageView::selectionGrid() const {
+    return selectionGrid_;
+}
+
 void ImageView::applySelection(const QRect& imageRect) {
     QRect clipped = imageRect.normalized().intersected(QRect(QPoint(), size_));
     if (clipped.isEmpty())

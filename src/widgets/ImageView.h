@@ -77,6 +77,11 @@ public:
     QRect selection() const;
     void setSelection(const QRect& imageRect);
     void clearSelection();
+    // While Shift is held, a dragged selection's left and top edges move down to multiples
+    // of this cell of image pixels (the block grid a lossless JPEG crop keeps to); an empty
+    // size, the default, for none.
+    void setSelectionGrid(QSize cell);
+    QSize selectionGrid() const;
 
     // The image pixels a viewport rectangle touches, clipped to the image (null outside it).
     QRect viewportToImage(const QRect& viewportRect) const;
@@ -135,6 +140,7 @@ private:
     double zoom_ = 100.0;
     double reportedZoom_ = 0.0;
     QRect selection_;
+    QSize selectionGrid_;
 
     std::unique_ptr<MouseModes> mouse_;
     std::unique_ptr<ScaledCopier> copier_;

@@ -47,8 +47,6 @@ QCursor selectCursor() {
     return QCursor(pixmap, 15, 15);
 }
 
-// The rectangle a drag from `a` to `b` covers, both ends included (QRect::normalized would
-// move a reversed rectangle by a pixel).
 // The rectangle between two mouse positions; its right and bottom edges are exclusive, so a
 // drag of 100 pixels selects 100 pixels and a click selects nothing.
 QRect dragged(QPoint a, QPoint b) {
@@ -117,7 +115,7 @@ void MouseModes::move(const QMouseEvent& event) {
         break;
     case Mode::Select:
         if (moved.manhattanLength() >= ClickSlop)
-            view_.setSelection(view_.viewportToImage(dragged(pressPos_, dragPos_)));
+            view_.setSelection(selected(dragPos_, event.modifiers()));
         break;
     case Mode::None:
         break;
@@ -140,13 +138,25 @@ void MouseModes::release(const QMouseEvent& event) {
         if ((pos - pressPos_).manhattanLength() < ClickSlop)
             view_.clearSelection();
         else
-            view_.setSelection(view_.viewportToImage(box));
+            view_.setSelection(selected(pos, event.modifiers()));
         break;
     case Mode::Hand:
     case Mode::None:
         break;
     }
     updateCursor();
+}
+
+QRect MouseModes::selected(QPoint to, Qt::KeyboardModifiers modifiers) const {
+    QRect rect = view_.viewportToImage(dragged(pressPos_, to));
+    const QSize cell = view_.selectionGrid();
+    if (rect.isNull() || cell.isEmpty() || !modifiers.testFlag(Qt::ShiftModifier))
+        return rect;
+    // Only the corner moves, onto the grid; the far edges stay under the pointer. Clipped
+    // to the image, the corner is never negative, so dividing rounds down.
+    rect.setLeft(rect.left() / cell.width() * cell.width());
+    rect.setTop(rect.top() / cell.height() * cell.height());
+    return rect;
 }
 
 void MouseModes::paint(QPainter& painter) const {

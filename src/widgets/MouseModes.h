@@ -37,6 +37,9 @@ public:
     void paint(QPainter& painter) const;
 
 private:
+    // The image pixels a selection dragged to `to` takes.
+    QRect selected(QPoint to, Qt::KeyboardModifiers modifiers) const;
+
     ImageView& view_;
     std::function<void(const QRect&)> zoomToBox_;
     Mode mode_ = Mode::None;

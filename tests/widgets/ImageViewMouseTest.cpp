@@ -161,6 +161,61 @@ TEST(ImageView, DraggedRectangleSelectsImagePixels) {
     }
 }
 
+// With Shift held the selection's top left corner moves down onto the grid a lossless JPEG
+// crop keeps to; its far edges stay under the pointer, clipped to the picture.
+TEST(ImageView, ShiftSnapsTheSelectionCornerToTheGrid) {
+    struct Shown {
+        QSize image;
+        double zoom;
+        QPoint scrolled;
+    };
+    const Shown large{{400, 400}, 100, {}};
+    const Shown scrolled{{400, 400}, 200, {100, 60}};
+    const Shown centred{{100, 100}, 100, {}}; // at (50, 50) in the view
+    const QSize cell(16, 8);
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, none;
+    struct Case {
+        const char* name;
+        Shown shown;
+        QSize grid;
+        Qt::KeyboardModifiers modifiers;
+        QPoint from, to;
+        QRect selected;
+    };
+    const Case cases[] = {
+        {"no Shift", large, cell, none, {37, 29}, {150, 101}, {37, 29, 113, 72}},
+        {"Shift", large, cell, shift, {37, 29}, {150, 101}, {32, 24, 118, 77}},
+        {"Shift, dragged up and left", large, cell, shift, {150, 101}, {37, 29}, {32, 24, 118, 77}},
+        {"Shift without a grid", large, {}, shift, {37, 29}, {150, 101}, {37, 29, 113, 72}},
+        {"Shift, corner on the grid", large, cell, shift, {48, 16}, {150, 101}, {48, 16, 102, 85}},
+        {"Shift, 200 % scrolled", scrolled, {16, 16}, shift, {20, 20}, {60, 40}, {48, 32, 32, 18}},
+        {"Shift, far edges clipped", centred, cell, shift, {87, 79}, {190, 190}, {32, 24, 68, 76}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f({200, 200});
+        f.view.setImage(filled(c.shown.image.width(), c.shown.image.height(), Qt::red));
+        f.view.setZoom(c.shown.zoom);
+        f.view.horizontalScrollBar()->setValue(c.shown.scrolled.x());
+        f.view.verticalScrollBar()->setValue(c.shown.scrolled.y());
+        f.view.setMouseMode(ImageView::MouseMode::Select);
+        f.view.setSelectionGrid(c.grid);
+        QSignalSpy changed(&f.view, &ImageView::selectionChanged);
+
+        // QTest::mouseMove sends no modifiers: the move is sent by hand.
+        QWidget* viewport = f.view.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, c.modifiers, c.from);
+        QMouseEvent move(QEvent::MouseMove, c.to, viewport->mapToGlobal(c.to), Qt::NoButton,
+                         Qt::LeftButton, c.modifiers);
+        QApplication::sendEvent(viewport, &move);
+        EXPECT_EQ(f.view.selection(), c.selected) << "while dragging";
+        QTest::mouseRelease(viewport, Qt::LeftButton, c.modifiers, c.to);
+        EXPECT_EQ(f.view.selection(), c.selected);
+        ASSERT_GE(changed.count(), 1);
+        EXPECT_EQ(changed.last().at(0).toRect(), c.selected);
+    }
+}
+
 TEST(ImageView, ClickClearsTheSelectionAndOtherModesDropIt) {
     struct Case {
         ImageView::MouseMode mode;
