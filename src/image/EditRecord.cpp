@@ -1,5 +1,7 @@
 #include "image/EditRecord.h"
 
+#include <utility>
+
 namespace vistorn {
 
 using imaging::LosslessTransform;
@@ -32,9 +34,20 @@ EditStep EditStep::FreeRotate(double degrees) {
     return {.kind = Kind::FreeRotate, .amount = degrees};
 }
 
+void EditRecord::SetLoadedSize(int width, int height) {
+    fullWidth = width;
+    fullHeight = height;
+}
+
 void EditRecord::Add(const EditStep& step) {
     steps.push_back(step);
-    if (!step.keepsContent()) {
+    if (step.kind == EditStep::Kind::Crop || (step.keepsContent() && crop))
+        moveCrop(step);
+    if (step.keepsContent() && step.kind == EditStep::Kind::Turn && step.quarterTurns % 2)
+        std::swap(fullWidth, fullHeight);
+    if (step.kind == EditStep::Kind::Crop) {
+        // counted by the crop it leaves
+    } else if (!step.keepsContent()) {
         ++changedPixels;
     } else if (step.kind == EditStep::Kind::Flip) {
         (step.horizontal ? flipHoriz : flipVert) ^= true;
@@ -45,6 +58,26 @@ void EditRecord::Add(const EditStep& step) {
         const int sign = flipHoriz != flipVert ? -1 : 1;
         rotation = ((rotation + sign * counterClockwise) % 360 + 360) % 360;
     }
+}
+
+// A crop of a crop keeps part of the first; a turn or mirror carries the area kept to where
+// it lands in the whole picture turned or mirrored.
+void EditRecord::moveCrop(const EditStep& step) {
+    imaging::LosslessCrop area = crop.value_or(imaging::LosslessCrop{0, 0, fullWidth, fullHeight});
+    const int right = fullWidth - area.x - area.width;
+    const int bottom = fullHeight - area.y - area.height;
+    if (step.kind == EditStep::Kind::Crop) {
+        area = {area.x + step.x, area.y + step.y, step.width, step.height};
+    } else if (step.kind == EditStep::Kind::Flip) {
+        (step.horizontal ? area.x : area.y) = step.horizontal ? right : bottom;
+    } else if (step.quarterTurns == 1) {
+        area = {bottom, area.x, area.height, area.width};
+    } else if (step.quarterTurns == 2) {
+        area = {right, bottom, area.width, area.height};
+    } else if (step.quarterTurns == 3) {
+        area = {area.y, right, area.height, area.width};
+    }
+    crop = area;
 }
 
 void EditRecord::Clear() {

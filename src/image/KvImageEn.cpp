@@ -75,53 +75,6 @@ void KvImageEn::ActionClick(QObject* sender) {
     Act(action);
 }
 
-void KvImageEn::Act(const QString& name) {
-    // Each edit has a second name ending in "P" ("RotateLeftP") that does the same.
-    const QString action = name.endsWith(QLatin1Char('P')) ? name.chopped(1) : name;
-    if (TooLargeForMemory()) {
-        if (!action.isEmpty() && !turnTiled(action))
-            RefuseWhenTooLarge(QStringLiteral("Vistorn"));
-        return;
-    }
-    const imaging::Image& current = Picture();
-    if (current.empty())
-        return; // nothing shown: there is nothing to edit or to save later
-    if (action == QLatin1String("Crop")) {
-        const QRect area = View->selection();
-        if (area.isEmpty())
-            return; // nothing selected: nothing to crop, nothing recorded
-        applyEdit(imaging::crop(current, area.x(), area.y(), area.width(), area.height()),
-                  EditStep::Crop(area.x(), area.y(), area.width(), area.height()));
-    } else if (action == QLatin1String("Equalize")) {
-        applyEdit(imaging::equalizeHistogram(current), EditStep::Equalize());
-    } else if (action == QLatin1String("FlipHoriz")) {
-        applyEdit(imaging::mirrorHorizontally(current), EditStep::Flip(true));
-    } else if (action == QLatin1String("FlipVert")) {
-        applyEdit(imaging::mirrorVertically(current), EditStep::Flip(false));
-    } else if (action == QLatin1String("RotateRight")) {
-        applyEdit(imaging::rotateClockwise(current, 1), EditStep::Turn(1));
-    } else if (action == QLatin1String("RotateLeft")) {
-        applyEdit(imaging::rotateClockwise(current, 3), EditStep::Turn(3));
-    }
-}
-
-void KvImageEn::ApplyGamma(double gamma) {
-    if (RefuseWhenTooLarge(QStringLiteral("Vistorn")))
-        return;
-    const imaging::Image& current = Picture();
-    if (current.empty())
-        return; // nothing shown: nothing to edit
-    applyEdit(imaging::applyGamma(current, gamma), EditStep::Gamma(gamma));
-}
-
-// An animation stops on the frame shown, which the edit was made from (each frame shown
-// becomes the picture).
-void KvImageEn::applyEdit(imaging::Image edited, const EditStep& step) {
-    SetPicture(std::move(edited));
-    edits.Add(step);
-    NotifyChanged();
-}
-
 void KvImageEn::ZoomChanged() {
     if (!ZoomList)
         return;
@@ -150,10 +103,6 @@ void KvImageEn::NotifyChanged() {
         OnChange(this);
 }
 
-void KvImageEn::ClearEdits() {
-    edits.Clear();
-}
-
 void KvImageEn::ShowSelection(const SelectionRect& rect) {
     const QRect area = QRect(QPoint(rect.x0, rect.y0), QPoint(rect.x1, rect.y1)).normalized();
     View->setSelection(View->viewportToImage(area));
@@ -180,6 +129,7 @@ void KvImageEn::startDecode(const QString& path) {
     incomplete = false;
     View->setMessage({});
     View->clearSelection();
+    View->setSelectionGrid({});
     deferredPrefetch.clear();
     const std::optional<QFuture<DecodedImage>> prefetched = prefetcher.Take(path);
     const QSize box = View->viewport()->size() * View->devicePixelRatioF();
@@ -230,6 +180,7 @@ void KvImageEn::takeDecode() {
     if (fitted)
         View->setFittedCopy(fitted->shown, fitted->fullSize);
     View->setImage(decoded.shown);
+    showCropGrid();
     const QString note =
         incomplete ? QStringLiteral("\"%1\" is incomplete: the file ends early, so only the part "
                                     "that could be read is shown.")
@@ -387,33 +338,6 @@ void KvImageEn::SetJpegOptions(int quality, int smoothing) {
 void KvImageEn::GetJpegOptions(int& quality, int& smoothing) {
     quality = saveOptions.jpegQuality;
     smoothing = saveOptions.jpegSmoothing;
-}
-
-void KvImageEn::Resample(int width, int height, bool keepAspect, const QString& filter) {
-    const imaging::Image& current = Picture();
-    if (current.empty() || width <= 0 || height <= 0)
-        return;
-    if (keepAspect) {
-        const imaging::Size fitted =
-            imaging::fitInto(current.width(), current.height(), width, height, true);
-        width = fitted.width;
-        height = fitted.height;
-    }
-    const QChar kind = filter.isEmpty() ? QLatin1Char('N') : filter.at(0).toUpper();
-    const imaging::Filter chosen = kind == QLatin1Char('L') ? imaging::Filter::Lanczos3
-                                   : kind == QLatin1Char('B') || kind == QLatin1Char('T')
-                                       ? imaging::Filter::Linear
-                                       : imaging::Filter::None;
-    applyEdit(imaging::resample(current, width, height, chosen),
-              EditStep::Resample(width, height, chosen));
-}
-
-void KvImageEn::RotateBy(int tenthsOfDegree) {
-    const imaging::Image& current = Picture();
-    if (current.empty())
-        return;
-    applyEdit(imaging::rotateBy(current, tenthsOfDegree / 10.0),
-              EditStep::FreeRotate(tenthsOfDegree / 10.0));
 }
 
 void KvImageEn::SetControl(QWidget* control) {

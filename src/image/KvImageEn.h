@@ -4,7 +4,7 @@
 // edit state that decides how a change is written back to the file.
 
 #include "image/DecodedImage.h"
-#include "image/EditRecord.h"
+#include "image/EditHistory.h"
 #include "image/KvImage.h"
 #include "imaging/FileStamp.h"
 #include "imaging/Image.h"
@@ -47,6 +47,12 @@ public:
     void NotifyChanged();
     // Forgets the edits (they were saved, or let go); the picture stays as it is shown.
     void ClearEdits();
+    // Steps back or forward through the edits not yet saved; undoing them all shows the
+    // picture as loaded, with nothing left to save.
+    bool CanUndo() const { return history.CanUndo(); }
+    bool CanRedo() const { return history.CanRedo(); }
+    void Undo();
+    void Redo();
     // Gamma correction of the picture (1.2 brightens, 0.8 darkens).
     void ApplyGamma(double gamma);
 
@@ -127,13 +133,13 @@ public:
     QString NameSuffix;
 
     // The edits since the last load or settle, and what the save rules ask of them.
-    const EditRecord& Edits() const { return edits; }
-    bool Modified() const { return edits.Modified(); }
-    bool ContentKept() const { return edits.ContentKept(); }
-    bool LosslessJpeg() const { return edits.LosslessJpeg(); }
-    int Rotation() const { return edits.Rotation(); }
-    bool FlipHoriz() const { return edits.FlipHoriz(); }
-    bool FlipVert() const { return edits.FlipVert(); }
+    const EditRecord& Edits() const { return history.Record(); }
+    bool Modified() const { return Edits().Modified(); }
+    bool ContentKept() const { return Edits().ContentKept(); }
+    bool LosslessJpeg() const { return Edits().LosslessJpeg(); }
+    int Rotation() const { return Edits().Rotation(); }
+    bool FlipHoriz() const { return Edits().FlipHoriz(); }
+    bool FlipVert() const { return Edits().FlipVert(); }
 
 Q_SIGNALS:
     // The file chosen by Load could not be decoded; the message names it and says why.
@@ -143,10 +149,15 @@ Q_SIGNALS:
     void LoadNote(const QString& note);
     // An animation started, showed another frame, paused, resumed or stopped.
     void AnimationChanged();
+    // Whether there is something to undo or redo may have changed.
+    void HistoryChanged();
 
 private:
-    // Shows the edited picture and records the step that made it.
-    void applyEdit(imaging::Image edited, const EditStep& step);
+    // Makes the step of the picture shown, shows it and records it.
+    void applyEdit(const EditStep& step);
+    void showStep(std::shared_ptr<const imaging::Image> shown);
+    void editsChanged();
+    void showCropGrid();
     void startDecode(const QString& path);
     void dropPending();
     void takeDecode();
@@ -160,6 +171,7 @@ private:
     // Records a quarter turn or flip of a JPEG picture too large to hold, which its file
     // takes losslessly; false for any other edit or file.
     bool turnTiled(const QString& action);
+    void turnTilesAsRecorded();
     void dropTiles();
 
     // Shared with the QImage on screen, which draws from the same pixels; an edit makes a
@@ -171,7 +183,7 @@ private:
     bool incomplete = false;
     std::optional<imaging::FileStamp> loadedStamp;
     imaging::SaveOptions saveOptions;
-    EditRecord edits;
+    EditHistory history;
     Prefetcher prefetcher;
     QStringList deferredPrefetch;        // asked for while the picture was on its way
     std::shared_ptr<TiledPicture> tiled; // the picture shown when it is too large to hold

@@ -1,5 +1,6 @@
-// Writing the edits back: re-encoded, or a JPEG's quarter turns and flips written losslessly
-// into its file; and the stamp that tells whether the file changed since it was loaded.
+// Writing the edits back: re-encoded, or a JPEG's quarter turns, flips and crops written
+// losslessly into its file; and the stamp that tells whether the file changed since it was
+// loaded.
 
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
@@ -29,9 +30,9 @@ void KvImageEn::SaveInFormat(const QString& fileName, const std::string& extensi
 }
 
 void KvImageEn::SaveLossless(const QString& fileName) {
-    const auto steps = LosslessSteps(edits);
-    if (!steps.empty())
-        imaging::transformJpegFile(platform::nativePath(fileName), steps);
+    const auto steps = LosslessSteps(Edits());
+    if (!steps.empty() || Edits().Crop())
+        imaging::transformJpegFile(platform::nativePath(fileName), steps, Edits().Crop());
     ClearEdits();
     if (fileName == FileName)
         stampFile();

@@ -64,17 +64,25 @@ bool KvImageEn::turnTiled(const QString& action) {
         imaging::peekImage(platform::nativePath(FileName));
     if (!header || header->format != imaging::ImageFormat::Jpeg)
         return false;
+    std::optional<EditStep> step;
     if (action == QLatin1String("RotateRight"))
-        edits.Add(EditStep::Turn(1));
+        step = EditStep::Turn(1);
     else if (action == QLatin1String("RotateLeft"))
-        edits.Add(EditStep::Turn(3));
+        step = EditStep::Turn(3);
     else if (action == QLatin1String("FlipHoriz") || action == QLatin1String("FlipVert"))
-        edits.Add(EditStep::Flip(action == QLatin1String("FlipHoriz")));
+        step = EditStep::Flip(action == QLatin1String("FlipHoriz"));
     else
         return false;
+    history.Add(*step, nullptr, nullptr); // the steps alone: no pixels are held
+    turnTilesAsRecorded();
+    editsChanged();
+    return true;
+}
+
+void KvImageEn::turnTilesAsRecorded() {
     // The steps so far, each as the orientation it applies, give the one the tiles are read in.
     int orientation = 1;
-    for (const EditStep& step : edits.Steps()) {
+    for (const EditStep& step : Edits().Steps()) {
         static constexpr int clockwise[] = {1, 6, 3, 8}; // by quarter turns
         const int applied = step.kind == EditStep::Kind::Turn ? clockwise[step.quarterTurns % 4]
                             : step.horizontal                 ? 2
@@ -83,8 +91,6 @@ bool KvImageEn::turnTiled(const QString& action) {
     }
     tiled->SetTurn(orientation);
     showTurned();
-    NotifyChanged();
-    return true;
 }
 
 void KvImageEn::dropTiles() {

@@ -96,7 +96,8 @@ bool ChangeSaving::SettleChanges(bool ask, bool allowCancel) const {
         const imaging::StoredImage stored = imaging::readStoredImage(platform::nativePath(file));
         const bool jpeg = stored.format == imaging::ImageFormat::Jpeg;
         const bool lossless = jpeg && viewer->LosslessJpeg() &&
-                              imaging::canTransformLosslessly(platform::nativePath(file), steps);
+                              imaging::canTransformLosslessly(platform::nativePath(file), steps,
+                                                              viewer->Edits().Crop());
         const std::string extension = ExtensionToWrite(file, stored.format);
         if (!lossless && stored.frames > 1)
             return refuse(QStringLiteral("\"%1\" holds %2 frames or pages, and saving the edit "

@@ -138,6 +138,7 @@ void TDMain::FormShow() {
     viewer->BindControls(this, QString(), QStringLiteral("B"), QStringLiteral("M"));
     wireViewerCommands();
     wireAnimationControls();
+    wireUndo();
     wireSaveAs();
     wireColourManagement();
     wireCameraThumbnails();

@@ -98,6 +98,11 @@ private:
     void MReloadImageClick();
     void MSaveImageClick();
     void BDeleteClick();
+    // Deletes the current image after asking: to the Trash, or for good (Shift+Delete, or
+    // when the Trash refuses it and the user agrees).
+    void deleteCurrentImage(bool toTrash);
+    // The Options menu's switch between the two (stored in app.inf).
+    void wireDeleteToTrash();
     void MnuRenameClick();
     void MSaveImageAsClick(), wireSaveAs();
     void wireSettings();
@@ -119,6 +124,9 @@ private:
     // Pause and step an animated picture (TDMainAnimation.cpp).
     void wireAnimationControls();
     void showAnimationState();
+    // Undo and Redo of edits, and Undo Delete (TDMainUndo.cpp).
+    void wireUndo();
+    void showUndo();
 
     void applyStoredAppearance();
     void applyNavigatorFont(const QString& fontString);
@@ -139,6 +147,7 @@ private:
     bool startTimerRan = false; // the window and its folder were restored from the settings
     bool returningToFolder = false;
     int savePolicy = 0;
+    bool deleteToTrash = false;
     QString currentFolder;
     QString startPath;
     QString startImage;

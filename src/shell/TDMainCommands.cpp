@@ -2,6 +2,7 @@
 // the slide show, mouse modes and zoom, brighten and darken, reload and save.
 
 #include "image/KvImageEn.h"
+#include "platform/NativeNames.h"
 #include "platform/Prompter.h"
 #include "settings/KvApplication.h"
 #include "shell/ChangeSaving.h"
@@ -14,14 +15,18 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QSignalBlocker>
+#include <QFileInfo>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
 namespace vistorn {
 
 namespace {
+
+// Off unless set: Delete deletes for good, as it always did.
+const QString keyDeleteToTrash = QStringLiteral("DeleteToTrash");
 
 QToolButton* button(QObject* form, const char* name) {
     return form->findChild<QToolButton*>(QString::fromLatin1(name));
@@ -69,6 +74,13 @@ void TDMain::wireViewerCommands() {
     wire(this, {"MReloadImage"}, [this] { MReloadImageClick(); });
     wire(this, {"MSaveImage"}, [this] { MSaveImageClick(); });
     wire(this, {"BDelete", "MDelete"}, [this] { BDeleteClick(); });
+    // Shift+Delete deletes for good even when Delete moves to the Trash.
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), this), &QShortcut::activated,
+            this, [this] {
+                if (group)
+                    platform::Prompter::guard(this, [this] { deleteCurrentImage(false); });
+            });
+    wireDeleteToTrash();
     wire(this, {"MnuRename"}, [this] { MnuRenameClick(); });
     wireModeButtons();
     // Esc stops reading a very large picture at full resolution; it stays shown fitted.
@@ -203,15 +215,53 @@ void TDMain::MSaveImageClick() {
 }
 
 void TDMain::BDeleteClick() {
+    deleteCurrentImage(deleteToTrash);
+}
+
+void TDMain::deleteCurrentImage(bool toTrash) {
     if (group->CurrentIndex < 0)
         return;
+    // The image asked about, wherever it is listed once answered: the show may have moved
+    // on meanwhile, or the window closed.
+    const QString file = group->CurrentFile;
+    const auto indexAfterQuestion = [this, &file] {
+        return group ? int(group->Files.indexOf(file)) : -1;
+    };
+    const QString title = QStringLiteral("Delete Image");
+    if (toTrash) {
+        const auto answer = platform::Prompter::ask(
+            this, title,
+            QStringLiteral("Are you sure you want to move the current image file to the Trash?"),
+            QMessageBox::Yes | QMessageBox::No);
+        const int index = indexAfterQuestion();
+        if (answer == QMessageBox::No || index < 0)
+            return;
+        QString why;
+        if (group->TrashImage(index, &why))
+            return;
+        platform::Prompter::tell(this, platform::Prompt::Kind::Warning, title,
+                                 QStringLiteral("\"%1\" could not be moved to the Trash: %2.")
+                                     .arg(platform::shownName(QFileInfo(file).fileName()), why));
+    }
     const auto answer = platform::Prompter::ask(
-        this, QStringLiteral("Delete Image"),
-        QStringLiteral("Are you sure you want to delete the current image file?"),
+        this, title, QStringLiteral("Are you sure you want to delete the current image file?"),
         QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::No)
+    const int index = indexAfterQuestion();
+    if (answer == QMessageBox::No || index < 0)
         return;
-    group->DeleteImage(-1);
+    group->DeleteImage(index);
+}
+
+void TDMain::wireDeleteToTrash() {
+    deleteToTrash = application->GetInt(keyDeleteToTrash) != 0;
+    QAction* item = action(this, "MDeleteToTrash");
+    item->setCheckable(true);
+    item->setChecked(deleteToTrash);
+    item->setEnabled(true);
+    connect(item, &QAction::toggled, this, [this](bool on) {
+        application->SetInt(keyDeleteToTrash, on ? 1 : 0);
+        deleteToTrash = on;
+    });
 }
 
 void TDMain::MnuRenameClick() {

@@ -157,6 +157,10 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
     CurrentIndex = -1;
     if (closing)
         return;
+    // The place of a trashed image means nothing in another folder; listing this one
+    // again (new thumbnail settings) keeps it.
+    if (folder != Folder)
+        forgetTrashed();
     thumbRequests->stop();
     thumbOrder.Reset(0);
     Names.clear();
@@ -376,6 +380,12 @@ bool KvImageGroup::DeleteImage(int index) {
                                      .arg(platform::shownName(Files.at(index))));
         return false;
     }
+    removeListed(index);
+    forgetTrashed(); // a delete for good cannot be undone, nor one before it
+    return true;
+}
+
+void KvImageGroup::removeListed(int index) {
     // The edits go with the file, and only once it is gone: a failed delete keeps them.
     if (viewerImage && viewerImage->FileName == Files.at(index))
         viewerImage->ClearEdits();
@@ -390,7 +400,6 @@ bool KvImageGroup::DeleteImage(int index) {
         next = strip->selectedIndex();
     }
     SelectImage(strip, next);
-    return true;
 }
 
 void KvImageGroup::RefreshImage(int index) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -59,7 +60,20 @@ public:
     bool RenameImage(const QString& newName, int index, bool ask);
     // Deletes an image file (-1: the current one); returns whether it was deleted. The
     // viewer's unsaved edits of it go with it, and stay when the file could not be deleted.
+    // A delete for good cannot be undone: the trashed image remembered before is forgotten.
     bool DeleteImage(int index);
+    // Moves an image file (-1: the current one) to the Trash and remembers it for
+    // UndoDelete. When it cannot be moved nothing is told: the file, the strip and the edits
+    // stay, `why` (when given) says why, and false is returned.
+    bool TrashImage(int index, QString* why = nullptr);
+    // Whether the last trashed image can be put back: it was moved to the Trash since this
+    // folder was opened, and no delete happened after it.
+    bool CanUndoDelete() const { return trashed.has_value(); }
+    // Puts the last trashed image back where it was, never over a file that has taken its
+    // name meanwhile, back at its place in the strip, selected and shown. An unsaved edit
+    // of the image shown is settled first through SettleBeforeMove. Returns whether it was
+    // put back; when not, the user has been told why and the copy stays in the Trash.
+    bool UndoDelete();
     void RefreshImage(int index);
     // The program has written `path` (a saved edit, Save As): its thumbnail and cache
     // entries are remade even when its time and size look unchanged, at once when it is
@@ -82,13 +96,15 @@ public:
     KvImageCache* Cache() const { return cache; }
     KvImageEn* ViewerImage() const { return viewerImage; }
 
-    // Asked before the slide show moves on, so an edit is settled, never dropped;
-    // false stops the show.
+    // Asked before the group moves to another image by itself (the slide show, an undone
+    // delete), so an edit is settled, never dropped; false stops the move.
     std::function<bool()> SettleBeforeMove;
 
 Q_SIGNALS:
     // The show stopped by itself: an edit was kept rather than settled, or the folder is empty.
     void ShowStopped();
+    // CanUndoDelete() changed, or another trashed image is now the one it would put back.
+    void UndoDeleteChanged();
 
 public:
     QString CacheFolder;
@@ -114,6 +130,20 @@ private:
     int resolve(int index) const;
     int indexOfFile(const QString& path) const;
     QString validatedNewName(const QString& oldName, const QString& newName) const;
+    // Drops the listed image whose file has gone, its edits with it, and shows a neighbour.
+    void removeListed(int index);
+    // Lists an image of the open folder at `index`, moving those from there on down one.
+    void insertImage(int index, const QString& name);
+    void forgetTrashed();
+
+    // The image last moved to the Trash: where it was, its place in the strip, and the
+    // path of its copy in the Trash.
+    struct TrashedImage {
+        QString path;
+        int index = -1;
+        QString pathInTrash;
+    };
+    std::optional<TrashedImage> trashed;
 
     KvImageCache* cache = nullptr;
     widgets::ImageView* viewer = nullptr;

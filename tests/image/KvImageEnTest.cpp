@@ -168,15 +168,17 @@ TEST_F(KvImageEnTest, EachEditAndItsNameEndingInPDoTheSame) {
     }
 }
 
-TEST_F(KvImageEnTest, CropKeepsTheTurnsButMakesTheSaveLossy) {
+// A crop changes what the file holds, but a JPEG may still take it losslessly.
+TEST_F(KvImageEnTest, CropKeepsTheTurnsAndRecordsTheAreaKept) {
     form.click("BRotateRight");
     form.view->setSelection(QRect(4, 8, 20, 10));
     form.click("BCrop");
     EXPECT_EQ(form.viewer.Picture().width(), 20);
     EXPECT_EQ(form.viewer.Picture().height(), 10);
     EXPECT_EQ(form.viewer.Rotation(), 270);
-    EXPECT_FALSE(form.viewer.LosslessJpeg());
+    EXPECT_TRUE(form.viewer.LosslessJpeg());
     EXPECT_FALSE(form.viewer.ContentKept());
+    EXPECT_EQ(form.viewer.Edits().Crop(), (imaging::LosslessCrop{4, 8, 20, 10}));
 }
 
 TEST_F(KvImageEnTest, CropWithoutASelectionChangesNothing) {
@@ -290,3 +292,25 @@ TEST(KvImageEnPrefetch, NeighboursWaitForThePictureOnItsWay) {
 }
 
 } // namespace
+
+// The selection snaps to the block grid a lossless crop needs, while one is still possible.
+TEST_F(KvImageEnTest, TheSelectionGridIsTheJpegsBlockGridWhileACropCanBeLossless) {
+    EXPECT_EQ(form.view->selectionGrid(), QSize(16, 16)); // the fixture is 4:2:0
+    form.click("BRotateRight");
+    EXPECT_EQ(form.view->selectionGrid(), QSize(16, 16));
+    form.view->setSelection(QRect(16, 0, 32, 32));
+    form.click("BCrop");
+    EXPECT_EQ(form.view->selectionGrid(), QSize(16, 16));
+    form.view->setSelection(QRect(3, 5, 20, 20));
+    form.click("BCrop");
+    EXPECT_TRUE(form.view->selectionGrid().isEmpty()); // off the grid: nothing to snap to
+    form.viewer.Undo();
+    EXPECT_EQ(form.view->selectionGrid(), QSize(16, 16));
+    form.click("BEqualize");
+    EXPECT_TRUE(form.view->selectionGrid().isEmpty());
+
+    test::WriteQuadrantPicture(folder.file("photo.png"), 64, 48);
+    form.viewer.Load(folder.file("photo.png"));
+    form.viewer.Picture();
+    EXPECT_TRUE(form.view->selectionGrid().isEmpty());
+}

@@ -54,10 +54,10 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Commands that reach outside the program (a web page) or end it; closing is an action
-// of its own, one the user then cancels.
+// Commands that reach outside the program (a web page, the user's Trash) or end it; closing
+// is an action of its own, one the user then cancels.
 const QStringList notClicked = {QStringLiteral("Exit1"), QStringLiteral("MUpdates1"),
-                                QStringLiteral("MUpdates2")};
+                                QStringLiteral("MUpdates2"), QStringLiteral("MDeleteToTrash")};
 
 const Qt::Key keys[] = {Qt::Key_Left,  Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
                         Qt::Key_Home,  Qt::Key_End,    Qt::Key_PageUp, Qt::Key_PageDown,

@@ -263,3 +263,43 @@ TEST_F(ChangeSavingTest, BrightenIsLossyAndReencodesAtTheStoredLevel) {
 }
 
 } // namespace
+
+// A crop whose corner falls on the JPEG's block grid is written losslessly, without asking
+// under the policy that asks only for lossy saves; any other crop stays a lossy edit.
+TEST_F(ChangeSavingTest, ACropOnTheBlockGridIsLosslessAndAnyOtherAsks) {
+    using T = imaging::LosslessTransform;
+    struct Case {
+        const char* name;
+        bool turnFirst;
+        QRect area;
+        bool lossless;
+    } cases[] = {
+        {"OnGrid", false, QRect(16, 16, 32, 16), true},
+        {"TurnedThenOnGrid", true, QRect(16, 32, 20, 15), true},
+        {"OffGrid", false, QRect(3, 5, 20, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("photo.jpg");
+        const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
+        if (c.turnFirst)
+            viewer.Act("RotateRight");
+        viewer.View->setSelection(c.area);
+        viewer.Act("Crop");
+        prompter.clear();
+        ASSERT_TRUE(settle(1));
+        EXPECT_EQ(prompter.prompts().size(), c.lossless ? 0 : 1);
+        const std::vector<std::uint8_t> saved = bytesOf(folder.file("photo.jpg"));
+        const imaging::LosslessCrop crop{c.area.x(), c.area.y(), c.area.width(), c.area.height()};
+        if (c.lossless) {
+            std::vector<T> steps;
+            if (c.turnFirst)
+                steps.push_back(T::Rotate90);
+            EXPECT_EQ(saved, imaging::transformJpeg(original, steps, crop));
+        }
+        const imaging::Image written = imaging::loadImage(folder.file("photo.jpg").toStdString());
+        EXPECT_EQ(written.width(), c.area.width());
+        EXPECT_EQ(written.height(), c.area.height());
+        EXPECT_FALSE(viewer.Modified());
+    }
+}

@@ -305,3 +305,42 @@ TEST_F(ViewerCommandsTest, PlayInAFolderWithoutImagesStartsNoTimer) {
 }
 
 } // namespace
+
+TEST_F(ViewerCommandsTest, UndoingEveryEditLeavesNothingToAskOrWriteWhenMovingOn) {
+    const QByteArray original = pictures.read("a.jpg");
+    startUp();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QAction* undo = action("MUndo");
+    QAction* redo = action("MRedo");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    const QImage loaded = view()->image();
+
+    click("BBrighten");
+    click("BRotateRight");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window->Viewer()->Modified());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+    EXPECT_EQ(view()->image(), loaded);
+
+    // Redo by either key, then back again.
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->Viewer()->Rotation(), 270);
+    EXPECT_FALSE(redo->isEnabled());
+    undo->trigger();
+    undo->trigger();
+    EXPECT_FALSE(window->Viewer()->Modified());
+
+    prompter.clear();
+    click("BNext");
+    EXPECT_TRUE(prompter.prompts().isEmpty());
+    EXPECT_EQ(window->Group()->CurrentIndex, 1);
+    EXPECT_EQ(pictures.read("a.jpg"), original);
+    EXPECT_FALSE(redo->isEnabled()); // another picture, another history
+}
