@@ -19,6 +19,9 @@ void KvImageEn::Act(const QString& name) {
             RefuseWhenTooLarge(QStringLiteral("Vistorn"));
         return;
     }
+    // The picture on its way is taken in first, so the selection is one of its own.
+    if (Picture().empty())
+        return; // nothing shown: there is nothing to edit or to save later
     if (action == QLatin1String("Crop")) {
         const QRect area = View->selection();
         if (area.isEmpty())

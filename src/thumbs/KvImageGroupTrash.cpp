@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,6 +52,8 @@ QString moveToTrash(const QString& path, QString& pathInTrash) {
     // working folder and calls it trashed. Such a move is put back and counts as failed.
     const bool hadFiles = QFileInfo::exists(filesFolder);
     const bool hadInfo = QFileInfo::exists(infoFolder);
+    // Qt makes the home Trash but not the folder above it, which a new account may lack.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QFile file(path);
     if (!file.moveToTrash())
         return file.errorString();

@@ -281,6 +281,7 @@ TEST_F(ChangeSavingTest, ACropOnTheBlockGridIsLosslessAndAnyOtherAsks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open("photo.jpg");
+        ASSERT_FALSE(viewer.Picture().empty());
         const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
         if (c.turnFirst)
             viewer.Act("RotateRight");

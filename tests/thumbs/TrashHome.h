@@ -40,6 +40,8 @@ public:
         QFile file(trash() + QStringLiteral("info/") + trashedName + QStringLiteral(".trashinfo"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // A new account's home: not even the folder the Trash goes in is there yet.
+    void removeDataFolder() const { QDir(home.file(QStringLiteral("share"))).removeRecursively(); }
     // A plain file where the Trash folder would be made: nothing can be trashed.
     void block() const { home.write(QStringLiteral("share/Trash"), "not a folder"); }
 

@@ -138,6 +138,16 @@ TEST_F(TrashImageTest, TheLastImageOfTheFolderComesBackIntoTheEmptyStrip) {
     QTRY_VERIFY_WITH_TIMEOUT(!view.image().isNull(), 5000);
 }
 
+TEST_F(TrashImageTest, AHomeWithoutItsDataFolderStillGetsATrash) {
+    fill({"a.png", "b.png"});
+    openAndFill();
+    select(0);
+    trashHome.removeDataFolder();
+    ASSERT_TRUE(group->TrashImage(0));
+    EXPECT_EQ(trashHome.files(), QStringList({"a.png"}));
+    EXPECT_EQ(trashHome.infos(), QStringList({"a.png.trashinfo"}));
+}
+
 // Only the last trashed image can be put back; a delete for good or another folder ends
 // that, and a delete for good leaves nothing in the Trash.
 TEST_F(TrashImageTest, TheLastTrashedImageIsRememberedUntilADeleteForGoodOrAnotherFolder) {
