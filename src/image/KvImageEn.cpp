@@ -286,13 +286,13 @@ void KvImageEn::Prefetch(const QStringList& paths) {
         return;
     }
     deferredPrefetch.clear();
-    // The picture on screen counts against the budget.
-    std::uint64_t shownBytes = 0;
+    // The picture on screen, and those kept for undo, count against the budget.
+    std::uint64_t shownBytes = history.HeldBytes();
     if (picture)
-        shownBytes = picture->byteCount() +
-                     (picture->channels() == 2
-                          ? std::uint64_t(picture->width()) * std::uint64_t(picture->height()) * 4
-                          : 0);
+        shownBytes += picture->byteCount() +
+                      (picture->channels() == 2
+                           ? std::uint64_t(picture->width()) * std::uint64_t(picture->height()) * 4
+                           : 0);
     prefetcher.Keep(paths, shownBytes);
 }
 

@@ -114,8 +114,10 @@ void KvImageEn::showCropGrid() {
 void KvImageEn::ClearEdits() {
     const bool hadHistory = history.CanUndo() || history.CanRedo();
     history.Clear();
-    if (hadHistory)
+    if (hadHistory) {
+        showCropGrid(); // a save may have written another grid
         Q_EMIT HistoryChanged();
+    }
 }
 
 void KvImageEn::Resample(int width, int height, bool keepAspect, const QString& filter) {
