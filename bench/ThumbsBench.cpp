@@ -4,11 +4,13 @@
 // the plain ones with thumbnails a file manager already made; and, with
 // --browse-memory, the peak memory of browsing a large folder. Last, the folder opened again
 // over its valid cache while a 24-megapixel first image loads in the viewer, alone with
-// --reopen. Prints figures; it asserts nothing.
+// --reopen. With --sort, a folder of camera-like JPEGs sorted by date taken from a cold page
+// cache (ThumbsSortBench.cpp). Prints figures; it asserts nothing.
 //
 //   thumbs-bench [FOLDER] [--count N]
 //   thumbs-bench --browse-memory [N]
 //   thumbs-bench --reopen [N]
+//   thumbs-bench --sort [N]
 
 #include "FixtureImages.h"
 #include "ThumbsBenchSupport.h"
@@ -221,7 +223,8 @@ int fillBenchmark(QString folder, int count) {
 void usage() {
     std::fprintf(stderr, "usage: thumbs-bench [FOLDER] [--count N]\n"
                          "       thumbs-bench --browse-memory [N]\n"
-                         "       thumbs-bench --reopen [N]\n");
+                         "       thumbs-bench --reopen [N]\n"
+                         "       thumbs-bench --sort [N]\n");
 }
 
 } // namespace
@@ -234,6 +237,7 @@ int main(int argc, char* argv[]) {
     int count = 200;
     int browse = 0;
     int reopen = 0;
+    int sort = 0;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         bool isNumber = false;
@@ -253,6 +257,12 @@ int main(int argc, char* argv[]) {
                 reopen = next;
                 ++i;
             }
+        } else if (argument == QStringLiteral("--sort")) {
+            sort = 10000;
+            if (isNumber && next > 0) {
+                sort = next;
+                ++i;
+            }
         } else if (!argument.startsWith(QStringLiteral("--")) && folder.isEmpty()) {
             folder = argument;
         } else {
@@ -264,5 +274,7 @@ int main(int argc, char* argv[]) {
         return browseMemoryBenchmark(browse);
     if (reopen > 0)
         return warmReopenOnly(reopen);
+    if (sort > 0)
+        return sortBenchmark(sort);
     return fillBenchmark(folder, count);
 }

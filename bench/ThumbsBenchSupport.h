@@ -124,4 +124,8 @@ void warmReopenBenchmark(Window& window, const QString& root, const QStringList&
 // --reopen: that row alone, over `count` generated photos.
 int warmReopenOnly(int count);
 
+// --sort: a folder of `count` camera-like JPEGs opened in the date-taken order on a cold page
+// cache (ThumbsSortBench.cpp).
+int sortBenchmark(int count);
+
 } // namespace vistorn::thumbs_bench

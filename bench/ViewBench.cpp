@@ -2,7 +2,8 @@
 // preview or the image), the fitted picture at its final quality, the full resolution, and
 // an image decoded ahead by Prefetch; djpeg decoding the same file in the same run is the
 // yardstick. The first paint of a JPEG that carries a camera's preview. Then the peak
-// memory of one view, and a large PNG against `vips copy` of it.
+// memory of one view, a large PNG against `vips copy` of it, and what the Image Information
+// panel reads for a camera JPEG (ViewInformationRows.cpp).
 // Prints figures; it asserts nothing.
 //
 //   view-bench [FILE] [--png PNG]    (without them: generated 24-megapixel JPEGs and PNG)
@@ -12,6 +13,7 @@
 #include "FixtureImages.h"
 #include "ViewBenchRows.h"
 #include "ViewHugeRows.h"
+#include "ViewInformationRows.h"
 #include "image/KvImageEn.h"
 #include "imaging/Imaging.h"
 #include "imaging/JpegCodec.h"
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
         pngFirstPaint.push_back(times.firstPaint);
         pngFull.push_back(times.full);
     }
+    const InformationFigures information = timeInformation(viewer, view, fileA, temp.path());
     viewer.Blank();
 
     row("djpeg -outfile /dev/null", djpeg);
@@ -292,5 +295,6 @@ int main(int argc, char** argv) {
                 "(%.1f MB)   target <= 2.50   %s\n",
                 peakMb, peakMb / decodedMb, decodedMb,
                 peakMb <= 2.5 * decodedMb ? "met" : "NOT met");
+    printInformation(information);
     return 0;
 }

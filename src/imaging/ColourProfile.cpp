@@ -22,9 +22,11 @@ bool hasSignature(std::span<const std::uint8_t> bytes, std::size_t at, std::stri
     return at + sig.size() <= bytes.size() && std::equal(sig.begin(), sig.end(), &bytes[at]);
 }
 
-// The text of a 'desc' tag: ASCII in version 2 profiles, UTF-16 records ('mluc') in
-// version 4, of which the first record is read and its ASCII letters kept.
-std::string descriptionOf(std::span<const std::uint8_t> icc) {
+} // namespace
+
+// Version 2 profiles hold ASCII; version 4 ones UTF-16 records ('mluc'), of which the first
+// record is read and its ASCII letters kept.
+std::string profileDescription(std::span<const std::uint8_t> icc) {
     const std::uint32_t tags = bigEndian32(icc, 128);
     for (std::uint32_t i = 0; i < tags && i < 1000; ++i) {
         const std::size_t entry = 132 + std::size_t(i) * 12;
@@ -52,8 +54,6 @@ std::string descriptionOf(std::span<const std::uint8_t> icc) {
     return {};
 }
 
-} // namespace
-
 bool keepsColourProfile(std::string_view extension) {
     // Appended rather than prefixed: GCC 12 at -O3 takes a prefix insert for an overlapping copy.
     std::string name = ".";
@@ -70,7 +70,7 @@ bool keepsColourProfile(std::string_view extension) {
 }
 
 bool isSrgbProfile(std::span<const std::uint8_t> icc) {
-    std::string description = descriptionOf(icc);
+    std::string description = profileDescription(icc);
     std::transform(description.begin(), description.end(), description.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return description.find("srgb") != std::string::npos;

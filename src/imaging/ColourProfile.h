@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace vistorn::imaging {
 // Whether files of this type (extension without the dot, any case) keep an ICC profile
 // when the engine writes them; the others hold plain numbers, read as sRGB.
 bool keepsColourProfile(std::string_view extension);
+
+// The profile's own name for itself (its 'desc' tag), as stored: it may end in a NUL. Empty
+// when it has none or is damaged; any bytes are safe.
+std::string profileDescription(std::span<const std::uint8_t> icc);
 
 // Whether a profile describes sRGB, by the description it carries. Numbers in such a
 // profile are already what a file without a profile means.

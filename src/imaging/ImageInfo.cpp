@@ -21,20 +21,6 @@ namespace vistorn::imaging {
 
 namespace {
 
-// Groups digits by thousands: 1234567 → "1,234,567".
-// Built front to back into a fresh string, so no insertion shifts the digits in place.
-std::string groupedNumber(std::uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    grouped.reserve(digits.size() + digits.size() / 3);
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped.push_back(',');
-        grouped.push_back(digits[i]);
-    }
-    return grouped;
-}
-
 struct ExifLine {
     const char* key;
     const char* label;
@@ -100,8 +86,24 @@ std::optional<int> storedDepth(std::span<const std::uint8_t> bytes, ImageFormat 
 
 } // namespace
 
+// Built front to back into a fresh string, so no insertion shifts the digits in place.
+std::string groupedNumber(std::uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    grouped.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
+}
+
 ImageInfo readImageInfo(const std::string& path) {
-    const auto bytes = readFileBytes(path);
+    return readImageInfo(path, readFileBytes(path));
+}
+
+ImageInfo readImageInfo(const std::string& path, std::span<const std::uint8_t> bytes) {
     ImageInfo info;
     info.fileSize = bytes.size();
     info.format = sniffFormat(bytes, extensionOf(path));
@@ -112,7 +114,9 @@ ImageInfo readImageInfo(const std::string& path) {
             info.width = header.width;
             info.height = header.height;
             info.depth = 8 * header.components;
-            exif = readJpegMetadata(bytes).exif;
+            Metadata metadata = readJpegMetadata(bytes);
+            exif = std::move(metadata.exif);
+            info.icc = std::move(metadata.icc);
             info.orientation = readExifOrientation(exif);
         } else if (decodedByVips(info.format)) {
             // The header is enough: a large picture is not decoded to learn its size.
@@ -124,6 +128,7 @@ ImageInfo readImageInfo(const std::string& path) {
             info.depth = storedDepth(bytes, info.format, header.depth).value_or(header.depth);
             info.orientation = header.orientation;
             exif = std::move(header.exif);
+            info.icc = std::move(header.icc);
         } else if (const std::optional<HeaderFacts> facts = readHeaderFacts(bytes, info.format)) {
             info.width = facts->width;
             info.height = facts->height;
@@ -143,6 +148,7 @@ ImageInfo readImageInfo(const std::string& path) {
             info.depth = image.sourceDepth();
             info.orientation = image.orientation();
             exif = image.metadata().exif;
+            info.icc = image.metadata().icc;
         }
     } catch (const ImagingError& error) {
         throw ImagingError(error.kind(), "\"" + path + "\": " + error.what());
@@ -155,6 +161,7 @@ ImageInfo readImageInfo(const std::string& path) {
         {"File size", groupedNumber(info.fileSize) + " bytes"},
     };
     appendExifLines(exif, info);
+    info.exif = std::move(exif);
     return info;
 }
 

@@ -64,8 +64,7 @@ VImage eightBitCmyk(VImage in, bool uninvert) {
 
 namespace {
 
-// libvips keeps one error buffer for the whole process; its text may mix messages of
-// several threads, so users get our own sentence and the buffer is cleared.
+// libvips' one error buffer mixes every thread's messages: users get our own sentence.
 [[noreturn]] void failVips(ImagingError::Kind kind, const std::string& what) {
     vips_error_clear();
     throw ImagingError(kind, what);
@@ -358,6 +357,7 @@ VipsHeader vipsReadHeader(std::span<const std::uint8_t> bytes, ImageFormat forma
             in.get_typeof(VIPS_META_ORIENTATION) != 0 ? in.get_int(VIPS_META_ORIENTATION) : 1;
         header.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
         header.exif = blobOf(in, VIPS_META_EXIF_NAME);
+        header.icc = blobOf(in, VIPS_META_ICC_NAME);
         return header;
     } catch (const vips::VError&) {
         failVips(ImagingError::Kind::Corrupt,

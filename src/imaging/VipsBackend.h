@@ -34,6 +34,7 @@ struct VipsHeader {
     int depth = 0;       // bands × bits per band, as stored
     int orientation = 1; // EXIF orientation
     std::vector<std::uint8_t> exif;
+    std::vector<std::uint8_t> icc; // the embedded profile, as stored
 };
 
 // Reads only the header: libvips loads lazily, so no pixel is decoded. Throws

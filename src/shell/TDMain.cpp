@@ -142,6 +142,8 @@ void TDMain::FormShow() {
     wireSaveAs();
     wireColourManagement();
     wireCameraThumbnails();
+    wireSortOrders();
+    wireInformation();
     DZoom->setCurrentText(QStringLiteral("Fit"));
     viewer->ZoomChanged();
     findChild<QToolButton*>(QStringLiteral("BCrop"))->setEnabled(false);

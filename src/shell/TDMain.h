@@ -127,6 +127,10 @@ private:
     // Undo and Redo of edits, and Undo Delete (TDMainUndo.cpp).
     void wireUndo();
     void showUndo();
+    // The Show menu's sort orders and Reverse Order, stored in app.inf (TDMainSort.cpp).
+    void wireSortOrders();
+    // The Image Information panel beside the viewer, and its switch (TDMainInformation.cpp).
+    void wireInformation();
 
     void applyStoredAppearance();
     void applyNavigatorFont(const QString& fontString);

@@ -11,6 +11,7 @@
 #include "text/FontString.h"
 #include "text/TextHelpers.h"
 #include "thumbs/KvImageCache.h"
+#include "thumbs/TakenDates.h"
 #include "widgets/ImageView.h"
 #include "widgets/ThumbStrip.h"
 
@@ -56,6 +57,7 @@ int ThumbsInFlight() {
 
 KvImageGroup::KvImageGroup(const QString& cacheFolder, QObject* parent)
     : QObject(parent), ThumbSettings(96, 96, 80), CacheFolder(cacheFolder) {
+    takenDates = new TakenDates(this);
     thumbRequests = new QTimer(this);
     thumbRequests->setInterval(0);
     platform::connectGuarded(thumbRequests, &QTimer::timeout, this, nullptr,
@@ -162,6 +164,7 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
     if (folder != Folder)
         forgetTrashed();
     thumbRequests->stop();
+    takenDates->Cancel();
     thumbOrder.Reset(0);
     Names.clear();
     Files.clear();
@@ -181,7 +184,9 @@ void KvImageGroup::OpenFolder(const QString& folder, bool) {
     });
     scanner->Scan(folder, QStringLiteral("rhsa"), QStringLiteral("*.*"));
     scanner->Release();
-    appendImages(images);
+    appendImages(inOrderNow(images));
+    if (NeedsDates(sortOrder))
+        sortListed(); // listed by name meanwhile
 }
 
 bool KvImageGroup::Filling() const {
@@ -192,12 +197,16 @@ void KvImageGroup::requestThumbs() {
     QElapsedTimer slice;
     slice.start();
     const int inFlight = ThumbsInFlight();
+    const auto [first, last] = strip ? strip->visibleRange() : std::pair(0, -1);
+    const auto byName = [this](int a, int b) { return CompareNames(Names.at(a), Names.at(b)) < 0; };
     while (slice.elapsed() < RequestSliceMs) {
         if (cache->Pending() >= inFlight) {
             thumbRequests->stop(); // resumed as they come back
             return;
         }
-        const int index = thumbOrder.Next();
+        int index = thumbOrder.NextAmong(first, last, byName);
+        if (index < 0)
+            index = thumbOrder.Next();
         if (index < 0) {
             thumbRequests->stop();
             return;
@@ -444,6 +453,7 @@ void KvImageGroup::Release() {
     closing = true;
     StopShow();
     thumbRequests->stop();
+    takenDates->Cancel();
     if (cache)
         cache->Release(); // what the workers made is kept and the lists are written now
     deleteLater();

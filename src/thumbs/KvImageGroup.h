@@ -6,6 +6,7 @@
 // loop, so the window stays responsive and a second folder change or a close
 // simply stops the slices. The group is freed from the event loop after Release.
 
+#include "files/ImageOrder.h"
 #include "thumbs/ThumbRequestOrder.h"
 #include "thumbs/ThumbSettings.h"
 
@@ -21,6 +22,7 @@ namespace vistorn {
 
 class KvImageCache;
 class KvImageEn;
+class TakenDates;
 
 namespace widgets {
 class ImageView;
@@ -47,6 +49,14 @@ public:
     void OpenFolder(const QString& folder, bool subfolders = false);
     // Thumbnails of the open folder not yet requested, or requested and not yet back.
     bool Filling() const;
+    // The order the images are listed in (by name unless set). Setting another sorts the
+    // open folder again, keeping the selected image selected and in view, and its strip
+    // items with their thumbnails; the date-taken order comes once every date is read.
+    void SetSortOrder(SortOrder order, bool reverse);
+    SortOrder Order() const { return sortOrder; }
+    bool Reversed() const { return sortReverse; }
+    // The open folder is listed by name while the dates for the date-taken order are read.
+    bool Sorting() const;
     void AddImage(const QString& name);
     void SelectImage(QObject* sender, int index);
     void NextImage();
@@ -105,6 +115,8 @@ Q_SIGNALS:
     void ShowStopped();
     // CanUndoDelete() changed, or another trashed image is now the one it would put back.
     void UndoDeleteChanged();
+    // The listed images were put in another order; CurrentIndex follows its image.
+    void Reordered();
 
 public:
     QString CacheFolder;
@@ -135,6 +147,13 @@ private:
     // Lists an image of the open folder at `index`, moving those from there on down one.
     void insertImage(int index, const QString& name);
     void forgetTrashed();
+    // The images of a folder just scanned, in the chosen order as far as it is known now.
+    QStringList inOrderNow(const QStringList& names);
+    // Sorts the listed images now, or reads their dates first for the date-taken order.
+    void sortListed();
+    void sortByDates(const QStringList& names, std::vector<ImageFacts> facts);
+    // Moves the images into a new order: element i is the index of the image that goes i-th.
+    void applyOrder(const QList<int>& order);
 
     // The image last moved to the Trash: where it was, its place in the strip, and the
     // path of its copy in the Trash.
@@ -154,6 +173,9 @@ private:
     ThumbRequestOrder thumbOrder;    // which item's thumbnail is asked for next
     bool closing = false;
     bool suppressSelect = false;
+    SortOrder sortOrder = SortOrder::Name;
+    bool sortReverse = false;
+    TakenDates* takenDates = nullptr; // the dates being read for the date-taken order
 };
 
 } // namespace vistorn

@@ -30,6 +30,21 @@ void ThumbRequestOrder::Remove(int index) {
         --behind;
 }
 
+void ThumbRequestOrder::Reorder(const QList<int>& order) {
+    if (order.size() != qsizetype(asked.size()))
+        return;
+    std::vector<bool> moved(asked.size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        const int from = order[qsizetype(i)];
+        if (from < 0 || from >= int(asked.size()))
+            return;
+        moved[i] = asked[std::size_t(from)];
+    }
+    asked = std::move(moved);
+    ahead = 0; // the caller looks from the view again
+    behind = 0;
+}
+
 void ThumbRequestOrder::LookFrom(int index) {
     ahead = std::clamp(index, 0, int(asked.size()));
 }

@@ -46,6 +46,9 @@ public:
     // tiles that show its detail once the view is zoomed past the preview's. A new image,
     // preview or clear() drops them.
     void setTiles(std::shared_ptr<TileSource> tiles);
+    // The preview or fitted copy standing in for the full image; null once the full image is
+    // set, and without one.
+    QImage preview() const { return preview_; }
     // The full image's size (also while only a preview is shown); empty without an image.
     QSize imageSize() const;
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -45,6 +46,26 @@ public:
         items_.erase(items_.begin() + index);
         for (std::size_t i = std::size_t(index); i < items_.size(); ++i)
             items_[i]->index = int(i);
+    }
+    // Puts the items in a new order: element i is the index of the item that goes i-th. Each
+    // item keeps its id. False, and nothing moves, unless every item is named once.
+    bool reorder(const QList<int>& order) {
+        if (order.size() != count())
+            return false;
+        std::vector<bool> named(items_.size(), false);
+        for (const int from : order) {
+            if (!valid(from) || named[std::size_t(from)])
+                return false;
+            named[std::size_t(from)] = true;
+        }
+        std::vector<std::unique_ptr<StripItem>> moved;
+        moved.reserve(items_.size());
+        for (const int from : order)
+            moved.push_back(std::move(items_[std::size_t(from)]));
+        items_ = std::move(moved);
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            items_[i]->index = int(i);
+        return true;
     }
     void clear() {
         byId_.clear();

@@ -33,6 +33,11 @@ public:
     // Appends an item for each caption, as one change; returns the first one's index.
     int addItems(const QStringList& captions);
     void removeItem(int index);
+    // Moves the items into a new order: element i is the index of the item that goes i-th.
+    // Each item keeps its id, its source and its thumbnail, and the selected one stays
+    // selected and is scrolled into view. False, and nothing moves, unless every item is
+    // named once.
+    bool reorder(const QList<int>& newOrder);
     void clear();
     int count() const;
 

@@ -21,9 +21,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -61,12 +61,12 @@ protected:
     std::unique_ptr<TDMain> window;
 };
 
-TEST_F(AnimationCommands, TheShowMenuEndsWithPauseAndFrameSteps) {
+TEST_F(AnimationCommands, TheShowMenuHasPauseAndFrameStepsAfterTheSlides) {
     const QList<QAction*> show =
         item("MPlay")->associatedObjects().isEmpty()
             ? QList<QAction*>()
             : qobject_cast<QMenu*>(item("MPlay")->associatedObjects()[0])->actions();
-    ASSERT_EQ(show.size(), 7);
+    ASSERT_GE(show.size(), 7); // the image information and the sort orders come after them
     EXPECT_TRUE(show[3]->isSeparator());
     const struct {
         const char* name;

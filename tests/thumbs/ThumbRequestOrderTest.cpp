@@ -72,7 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(o.Next(), 5);
                                     o.Append(2);
                                 },
-                                {6, 7, 1, 2, 3, 4}}),
+                                {6, 7, 1, 2, 3, 4}},
+                      OrderCase{"ReorderedAfterSomeWereAsked",
+                                [](ThumbRequestOrder& o) {
+                                    EXPECT_EQ(o.Next(), 0);
+                                    EXPECT_EQ(o.Next(), 1);
+                                    o.Reorder({5, 1, 4, 0, 3, 2}); // the asked ones now 1 and 3
+                                },
+                                {0, 2, 4, 5}},
+                      OrderCase{"InViewByTheOrderGivenFirst",
+                                [](ThumbRequestOrder& o) {
+                                    const auto later = [](int a, int b) { return a > b; };
+                                    EXPECT_EQ(o.NextAmong(2, 4, later), 4);
+                                    EXPECT_EQ(o.NextAmong(2, 4, later), 3);
+                                    EXPECT_EQ(o.NextAmong(2, 9, later), 5);
+                                    o.LookFrom(2);
+                                },
+                                {2, 0, 1}}),
     [](const ::testing::TestParamInfo<OrderCase>& param) { return std::string(param.param.what); });
 
 TEST(ThumbRequestOrder, TellsWhatWasAskedFor) {
