@@ -167,7 +167,8 @@ TEST(AnimationStream, AFileCutWhilePlayingEndsOnANote) {
 Bytes chunk(const char* type, const Bytes& data) {
     Bytes out{std::uint8_t(data.size() >> 24), std::uint8_t(data.size() >> 16),
               std::uint8_t(data.size() >> 8), std::uint8_t(data.size())};
-    out.insert(out.end(), type, type + 4);
+    for (int i = 0; i < 4; ++i) // not insert(): GCC 12 at -O2 warns of a bound it misreads
+        out.push_back(std::uint8_t(type[i]));
     out.insert(out.end(), data.begin(), data.end());
     const auto crc = std::uint32_t(crc32(0, out.data() + 4, uInt(data.size() + 4)));
     for (int shift = 24; shift >= 0; shift -= 8)

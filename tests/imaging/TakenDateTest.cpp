@@ -75,7 +75,9 @@ Bytes pngWithExif(const Bytes& png, const Bytes& exif) {
     chunk.insert(chunk.end(), exif.begin() + 6, exif.end());
     putBe32(chunk, pngCrc(std::span(chunk).subspan(4)));
     const std::size_t afterHeader = 8 + 8 + 13 + 4;
-    Bytes out(png.begin(), png.begin() + std::ptrdiff_t(afterHeader));
+    Bytes out;
+    out.reserve(png.size() + chunk.size()); // also keeps GCC 12 from misreading a bound
+    out.insert(out.end(), png.begin(), png.begin() + std::ptrdiff_t(afterHeader));
     out.insert(out.end(), chunk.begin(), chunk.end());
     out.insert(out.end(), png.begin() + std::ptrdiff_t(afterHeader), png.end());
     return out;
