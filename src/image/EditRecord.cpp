@@ -43,11 +43,11 @@ void EditRecord::Add(const EditStep& step) {
     steps.push_back(step);
     if (step.kind == EditStep::Kind::Crop || (step.keepsContent() && crop))
         moveCrop(step);
-    if (step.keepsContent() && step.kind == EditStep::Kind::Turn && step.quarterTurns % 2)
+    if (step.kind == EditStep::Kind::Turn && step.quarterTurns % 2 == 1)
         std::swap(fullWidth, fullHeight);
-    if (step.kind == EditStep::Kind::Crop) {
-        // counted by the crop it leaves
-    } else if (!step.keepsContent()) {
+    if (step.kind == EditStep::Kind::Crop)
+        return; // counted by the area it leaves
+    if (!step.keepsContent()) {
         ++changedPixels;
     } else if (step.kind == EditStep::Kind::Flip) {
         (step.horizontal ? flipHoriz : flipVert) ^= true;
