@@ -24,6 +24,7 @@ using testing::GifAnimation;
 using testing::GifFrame;
 using testing::gifFrame;
 using testing::Hole;
+using testing::kPalette;
 using testing::Rgb;
 using testing::Rgba;
 using testing::solid;
@@ -33,7 +34,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
     kWhite{255, 255, 255, 255}, kYellow{255, 255, 0, 255}, kClear{0, 0, 0, 0};
-const std::vector<Rgb> kPalette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 
 using Decoded = testing::DecodedAnimation;
 using testing::decodeAll;

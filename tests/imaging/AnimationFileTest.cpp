@@ -16,6 +16,8 @@
 namespace vistorn::imaging {
 namespace {
 
+using testing::MiB;
+
 using testing::ApngAnimation;
 using testing::ApngFrame;
 using testing::ApngPixels;
@@ -23,6 +25,7 @@ using testing::decodeAll;
 using testing::GifAnimation;
 using testing::GifFrame;
 using testing::gifFrame;
+using testing::kPalette;
 using testing::Rgb;
 using testing::Rgba;
 using testing::solid;
@@ -30,8 +33,6 @@ using testing::WebpAnimation;
 using testing::WebpFrame;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint64_t MiB = 1024 * 1024;
-const std::vector<Rgb> kPalette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
 constexpr Rgba kColours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
 
 // Three 16 × 16 frames of busy patterns, so that each holds a fair amount of data.

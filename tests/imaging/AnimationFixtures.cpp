@@ -1,5 +1,7 @@
 #include "AnimationFixtures.h"
 
+#include "FixtureImages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gif_lib.h>
@@ -78,11 +80,6 @@ void putGifFrame(GifFileType* gif, const GifFrame& frame) {
 }
 
 // ---- APNG
-
-void putBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift));
-}
 
 void putBe16(std::vector<std::uint8_t>& out, int value) {
     out.push_back(std::uint8_t(value >> 8));

@@ -17,6 +17,9 @@ namespace vistorn::imaging::testing {
 using Rgb = std::array<std::uint8_t, 3>;
 using Rgba = std::array<std::uint8_t, 4>;
 
+// Red, green, blue and white: the palette of the GIF fixtures.
+inline const std::vector<Rgb> kPalette{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+
 // An RGBA picture of one colour, with an optional fully transparent hole.
 struct Hole {
     int x = 0, y = 0, width = 0, height = 0;

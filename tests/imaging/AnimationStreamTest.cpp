@@ -18,14 +18,14 @@
 namespace vistorn::imaging {
 namespace {
 
+using testing::MiB;
+
 using testing::ApngAnimation;
 using testing::ApngPixels;
 using testing::decodeAll;
 using testing::GifAnimation;
 using testing::GifFrame;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint64_t MiB = 1024 * 1024;
 
 // Noise, which neither LZW nor deflate can shrink: a file of many bytes for its pixels.
 GifAnimation noisyGifHead(int side) {

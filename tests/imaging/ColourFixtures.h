@@ -5,11 +5,17 @@
 #include "imaging/Image.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace vistorn::imaging::testing {
 
 using ProfileBytes = std::vector<std::uint8_t>;
+
+// The profile as the engine holds it.
+inline IccProfile shared(const ProfileBytes& bytes) {
+    return std::make_shared<const std::vector<std::uint8_t>>(bytes);
+}
 
 // Adobe RGB (1998): D65, its primaries, a pure power curve of 563/256.
 ProfileBytes adobeRgbProfile();

@@ -16,9 +16,7 @@
 namespace vistorn::imaging {
 namespace {
 
-IccProfile shared(const testing::ProfileBytes& bytes) {
-    return std::make_shared<const std::vector<std::uint8_t>>(bytes);
-}
+using testing::shared;
 
 // A picture with detail and every colour region, large enough to come in many bands.
 Image photo() {

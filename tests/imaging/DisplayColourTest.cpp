@@ -17,6 +17,8 @@
 namespace vistorn::imaging {
 namespace {
 
+using testing::shared;
+
 using testing::ProfileBytes;
 
 struct FormatCase {
@@ -40,10 +42,6 @@ constexpr ProfileCase kProfiles[] = {
     {"Display P3", testing::displayP3Profile},
     {"Adobe RGB split over JPEG markers", testing::largeAdobeRgbProfile},
 };
-
-IccProfile shared(const ProfileBytes& bytes) {
-    return std::make_shared<const std::vector<std::uint8_t>>(bytes);
-}
 
 // Writes the picture with `profile` embedded; false when this build cannot write the format.
 bool writeWithProfile(Image picture, const ProfileBytes& profile, const FormatCase& format,

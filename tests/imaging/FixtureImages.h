@@ -9,6 +9,14 @@
 
 namespace vistorn::imaging::testing {
 
+inline constexpr std::uint64_t MiB = 1u << 20;
+
+// Appends `value` as four big-endian bytes, as PNG, ICC and ISO boxes store numbers.
+inline void putBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(value >> shift));
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:

@@ -78,13 +78,13 @@ Bytes wbmp(std::initializer_list<std::uint8_t> sizes) {
     return b;
 }
 
-struct Case {
+struct HeaderCase {
     const char* name;
     Bytes bytes;
 };
 
 TEST(HostileHeaders, OverflowingSizesAreRefusedWithAnError) {
-    const std::vector<Case> cases{
+    const std::vector<HeaderCase> cases{
         {"int-min-height.bmp", bmp(8, INT_MIN)},
         {"int-min-width.bmp", bmp(INT_MIN, 8)},
         {"int-min-both.bmp", bmp(INT_MIN, INT_MIN)},
@@ -111,7 +111,7 @@ TEST(HostileHeaders, OverflowingSizesAreRefusedWithAnError) {
     LoadOptions thumbnail;
     thumbnail.maxWidth = 108;
     thumbnail.maxHeight = 112;
-    for (const Case& c : cases) {
+    for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);
         testing::writeBytes(path, c.bytes);

@@ -14,7 +14,7 @@ namespace {
 
 namespace fixtures = testing;
 
-struct Case {
+struct ResampleCase {
     int fromWidth, fromHeight, toWidth, toHeight, channels;
     Filter filter;
     double minimumPsnr; // libvips places an enlarged picture a little differently
@@ -32,11 +32,11 @@ Image detailed(int width, int height, int channels) {
     return grey;
 }
 
-class AgainstVips : public ::testing::TestWithParam<Case> {};
+class AgainstVips : public ::testing::TestWithParam<ResampleCase> {};
 
 // Same picture as libvips gives, up to rounding and the last pixels at the edges.
 TEST_P(AgainstVips, GivesTheSamePicture) {
-    const Case c = GetParam();
+    const ResampleCase c = GetParam();
     const Image picture = detailed(c.fromWidth, c.fromHeight, c.channels);
     const Image ours = resampleSeparable(picture.rows(), c.toWidth, c.toHeight, c.filter);
     const Image theirs = vipsResize(picture.rows(), c.toWidth, c.toHeight, c.filter);
@@ -46,21 +46,21 @@ TEST_P(AgainstVips, GivesTheSamePicture) {
     EXPECT_GE(fixtures::psnr(ours, theirs), c.minimumPsnr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AgainstVips,
-                         ::testing::Values(Case{1500, 1000, 1200, 800, 3, Filter::Lanczos3, 45},
-                                           Case{3000, 2000, 128, 85, 3, Filter::Lanczos3, 45},
-                                           Case{375, 250, 128, 85, 1, Filter::Lanczos3, 45},
-                                           Case{200, 150, 613, 460, 3, Filter::Lanczos3, 35},
-                                           Case{640, 480, 320, 240, 3, Filter::Linear, 45},
-                                           Case{90, 70, 250, 40, 1, Filter::Linear, 35}),
-                         [](const auto& param) {
-                             const Case& c = param.param;
-                             return std::to_string(c.fromWidth) + "x" +
-                                    std::to_string(c.fromHeight) + "To" +
-                                    std::to_string(c.toWidth) + "x" + std::to_string(c.toHeight) +
-                                    (c.channels == 1 ? "Grey" : "Rgb") +
-                                    (c.filter == Filter::Lanczos3 ? "Lanczos" : "Linear");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AgainstVips,
+    ::testing::Values(ResampleCase{1500, 1000, 1200, 800, 3, Filter::Lanczos3, 45},
+                      ResampleCase{3000, 2000, 128, 85, 3, Filter::Lanczos3, 45},
+                      ResampleCase{375, 250, 128, 85, 1, Filter::Lanczos3, 45},
+                      ResampleCase{200, 150, 613, 460, 3, Filter::Lanczos3, 35},
+                      ResampleCase{640, 480, 320, 240, 3, Filter::Linear, 45},
+                      ResampleCase{90, 70, 250, 40, 1, Filter::Linear, 35}),
+    [](const auto& param) {
+        const ResampleCase& c = param.param;
+        return std::to_string(c.fromWidth) + "x" + std::to_string(c.fromHeight) + "To" +
+               std::to_string(c.toWidth) + "x" + std::to_string(c.toHeight) +
+               (c.channels == 1 ? "Grey" : "Rgb") +
+               (c.filter == Filter::Lanczos3 ? "Lanczos" : "Linear");
+    });
 
 // A flat colour stays flat at every size, from every size, one pixel wide or high
 // included: the weights of each pixel add up to one, also where the window is cut by an edge.

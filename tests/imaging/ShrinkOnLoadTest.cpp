@@ -13,9 +13,9 @@
 namespace vistorn::imaging {
 namespace {
 
-using testing::TempDir;
+using testing::MiB;
 
-constexpr std::uint64_t MiB = 1u << 20;
+using testing::TempDir;
 
 LoadOptions Box(int width, int height, Filter filter = Filter::Lanczos3) {
     LoadOptions options;

@@ -16,19 +16,14 @@
 namespace vistorn::imaging {
 namespace {
 
+using testing::shared;
+
+using testing::putBe32;
+
 using testing::ProfileBytes;
 
 constexpr double kSrgbXy[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
 constexpr double kAdobeXy[8] = {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
-
-IccProfile shared(const ProfileBytes& bytes) {
-    return std::make_shared<const std::vector<std::uint8_t>>(bytes);
-}
-
-void putBe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift));
-}
 
 struct PngChunk {
     std::string type;

@@ -16,15 +16,12 @@
 namespace vistorn::imaging {
 namespace {
 
+using testing::putBe32;
+
 using Bytes = std::vector<std::uint8_t>;
 
 const char* const kTaken = "2019:11:23 08:15:42";
 const ExifDate kExpected{2019, 11, 23, 8, 15, 42};
-
-void putBe32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(value >> shift));
-}
 
 Bytes joined(std::initializer_list<Bytes> parts) {
     Bytes out;
@@ -138,13 +135,13 @@ Bytes fujiRaw(const Bytes& jpeg) {
     return out;
 }
 
-struct Case {
+struct DateCase {
     const char* what;
     Bytes file;
     std::optional<ExifDate> expected;
 };
 
-std::vector<Case> cases() {
+std::vector<DateCase> cases() {
     const Bytes exif = testing::exifTaken(kTaken);
     const Bytes jpeg = encoded("jpg", exif);
     const Bytes xmp = [] {
@@ -181,7 +178,7 @@ std::vector<Case> cases() {
 
 TEST(TakenDate, FoundInEveryContainerThatKeepsExif) {
     testing::TempDir dir;
-    for (const Case& c : cases()) {
+    for (const DateCase& c : cases()) {
         SCOPED_TRACE(c.what);
         if (c.file.empty() && c.expected)
             GTEST_SKIP() << "the vips tool is needed to write " << c.what;
@@ -194,7 +191,7 @@ TEST(TakenDate, FoundInEveryContainerThatKeepsExif) {
 TEST(TakenDate, DamagedOrCutShortFilesGiveNothingOrTheDate) {
     testing::TempDir dir;
     const std::string path = dir.file("photo");
-    for (const Case& c : cases()) {
+    for (const DateCase& c : cases()) {
         SCOPED_TRACE(c.what);
         // Cut at every length up to the date and a little beyond: nothing, or the date.
         const std::size_t step = std::max<std::size_t>(1, c.file.size() / 400);

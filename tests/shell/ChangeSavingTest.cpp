@@ -19,7 +19,7 @@ using namespace vistorn;
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const QString& path) {
+std::vector<std::uint8_t> fileBytes(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
@@ -98,7 +98,7 @@ TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
         viewer.Act("Equalize");
         ASSERT_TRUE((ChangeSaving{&viewer, group, 2, 3, nullptr}.SettleChanges(false, true)));
     }
-    const std::vector<std::uint8_t> original = bytesOf(path);
+    const std::vector<std::uint8_t> original = fileBytes(path);
     viewer.Act(c.row.edit == Edit::Equalize ? "Equalize" : "RotateRight");
 
     ChangeSaving saving{&viewer, group, c.column.policy, 3, nullptr};
@@ -111,7 +111,7 @@ TEST_P(SettleChangesTest, AsksAndSavesAsThePolicySays) {
                     prompter.prompts().last().buttons.testFlag(QMessageBox::Cancel));
     }
     Outcome expected = c.answer == QMessageBox::Yes ? c.row.saved : Outcome::Unchanged;
-    const std::vector<std::uint8_t> after = bytesOf(path);
+    const std::vector<std::uint8_t> after = fileBytes(path);
     switch (expected) {
     case Outcome::Lossless: {
         const imaging::LosslessTransform steps[] = {imaging::LosslessTransform::Rotate90};
@@ -174,14 +174,14 @@ std::vector<int> quarterColours(const imaging::Image& picture) {
 // file looks the way the screen did (not upside down).
 TEST_F(ChangeSavingTest, AFlipThenATurnIsWrittenAsTheScreenShowsIt) {
     open("photo.jpg");
-    const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
+    const std::vector<std::uint8_t> original = fileBytes(folder.file("photo.jpg"));
     viewer.Act("FlipHoriz");
     viewer.Act("RotateRight");
     const std::vector<int> shown = quarterColours(viewer.Picture());
     ASSERT_TRUE(settle());
     using T = imaging::LosslessTransform;
     const T steps[] = {T::Rotate270, T::MirrorHorizontally};
-    EXPECT_EQ(bytesOf(folder.file("photo.jpg")), imaging::transformJpeg(original, steps));
+    EXPECT_EQ(fileBytes(folder.file("photo.jpg")), imaging::transformJpeg(original, steps));
     EXPECT_EQ(quarterColours(imaging::loadImage(folder.file("photo.jpg").toStdString())), shown);
 }
 
@@ -191,21 +191,21 @@ TEST_F(ChangeSavingTest, ATurnAfterASavedLossyEditIsLossless) {
     open("photo.jpg");
     viewer.Act("Equalize");
     ASSERT_TRUE(settle());
-    const std::vector<std::uint8_t> saved = bytesOf(folder.file("photo.jpg"));
+    const std::vector<std::uint8_t> saved = fileBytes(folder.file("photo.jpg"));
     viewer.Act("RotateRight");
     EXPECT_TRUE(viewer.LosslessJpeg());
     ASSERT_TRUE(settle());
     const imaging::LosslessTransform steps[] = {imaging::LosslessTransform::Rotate90};
-    EXPECT_EQ(bytesOf(folder.file("photo.jpg")), imaging::transformJpeg(saved, steps));
+    EXPECT_EQ(fileBytes(folder.file("photo.jpg")), imaging::transformJpeg(saved, steps));
 }
 
 TEST_F(ChangeSavingTest, FourTurnsLeaveTheJpegUntouched) {
     open("photo.jpeg");
-    const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpeg"));
+    const std::vector<std::uint8_t> original = fileBytes(folder.file("photo.jpeg"));
     for (int i = 0; i < 4; ++i)
         viewer.Act("RotateRight");
     ASSERT_TRUE(settle());
-    EXPECT_EQ(bytesOf(folder.file("photo.jpeg")), original);
+    EXPECT_EQ(fileBytes(folder.file("photo.jpeg")), original);
 }
 
 TEST_F(ChangeSavingTest, AVanishedFileDropsTheRecordAndSavesNothing) {
@@ -227,7 +227,7 @@ TEST_F(ChangeSavingTest, AMislabelledFileIsWrittenBackInTheFormatItHolds) {
     viewer.Act("Equalize");
     EXPECT_TRUE(settle());
     EXPECT_FALSE(viewer.Modified());
-    const std::vector<std::uint8_t> saved = bytesOf(folder.file("shot.nef"));
+    const std::vector<std::uint8_t> saved = fileBytes(folder.file("shot.nef"));
     ASSERT_GE(saved.size(), 4u);
     EXPECT_EQ(std::string(saved.begin() + 1, saved.begin() + 4), "PNG");
 }
@@ -236,12 +236,12 @@ TEST_F(ChangeSavingTest, AFailedSaveShowsTheErrorAndKeepsTheEditAndTheFile) {
     for (const char* name : {"locked.png", "locked.jpg"}) {
         open(name);
         const QString path = folder.file(name);
-        const std::vector<std::uint8_t> original = bytesOf(path);
+        const std::vector<std::uint8_t> original = fileBytes(path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
         viewer.Act("RotateRight"); // lossless for the JPEG, a re-encode for the PNG
         prompter.clear();
         EXPECT_FALSE(settle()) << name;
-        EXPECT_EQ(bytesOf(path), original) << name;
+        EXPECT_EQ(fileBytes(path), original) << name;
         EXPECT_TRUE(viewer.Modified()) << name;
         EXPECT_EQ(viewer.Rotation(), 270) << name;
         EXPECT_EQ(prompter.prompts().size(), 1) << name;
@@ -282,7 +282,7 @@ TEST_F(ChangeSavingTest, ACropOnTheBlockGridIsLosslessAndAnyOtherAsks) {
         SCOPED_TRACE(c.name);
         open("photo.jpg");
         ASSERT_FALSE(viewer.Picture().empty());
-        const std::vector<std::uint8_t> original = bytesOf(folder.file("photo.jpg"));
+        const std::vector<std::uint8_t> original = fileBytes(folder.file("photo.jpg"));
         if (c.turnFirst)
             viewer.Act("RotateRight");
         viewer.View->setSelection(c.area);
@@ -290,7 +290,7 @@ TEST_F(ChangeSavingTest, ACropOnTheBlockGridIsLosslessAndAnyOtherAsks) {
         prompter.clear();
         ASSERT_TRUE(settle(1));
         EXPECT_EQ(prompter.prompts().size(), c.lossless ? 0 : 1);
-        const std::vector<std::uint8_t> saved = bytesOf(folder.file("photo.jpg"));
+        const std::vector<std::uint8_t> saved = fileBytes(folder.file("photo.jpg"));
         const imaging::LosslessCrop crop{c.area.x(), c.area.y(), c.area.width(), c.area.height()};
         if (c.lossless) {
             std::vector<T> steps;
