@@ -18,13 +18,13 @@
 namespace vistorn::imaging {
 namespace {
 
-using testing::MiB;
-
 using testing::ApngAnimation;
 using testing::ApngPixels;
 using testing::decodeAll;
 using testing::GifAnimation;
 using testing::GifFrame;
+using testing::MiB;
+using testing::putBe32;
 using Bytes = std::vector<std::uint8_t>;
 
 // Noise, which neither LZW nor deflate can shrink: a file of many bytes for its pixels.
@@ -165,14 +165,12 @@ TEST(AnimationStream, AFileCutWhilePlayingEndsOnANote) {
 }
 
 Bytes chunk(const char* type, const Bytes& data) {
-    Bytes out{std::uint8_t(data.size() >> 24), std::uint8_t(data.size() >> 16),
-              std::uint8_t(data.size() >> 8), std::uint8_t(data.size())};
+    Bytes out;
+    putBe32(out, std::uint32_t(data.size()));
     for (int i = 0; i < 4; ++i) // not insert(): GCC 12 at -O2 warns of a bound it misreads
         out.push_back(std::uint8_t(type[i]));
     out.insert(out.end(), data.begin(), data.end());
-    const auto crc = std::uint32_t(crc32(0, out.data() + 4, uInt(data.size() + 4)));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(std::uint8_t(crc >> shift));
+    putBe32(out, std::uint32_t(crc32(0, out.data() + 4, uInt(data.size() + 4))));
     return out;
 }
 
